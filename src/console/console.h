@@ -1,0 +1,77 @@
+// The text console every screen of the program draws on and reads keys from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/numbers.h"
+#include "console/screen_model.h"
+
+namespace qcar {
+
+/// Where keys come from: the terminal with its decoder, or a script in tests.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  /// The next key: one byte, or NUL and a scan code for an extended key; an empty text when
+  /// none waits and wait is false; nothing at all when the caller is gone.
+  virtual std::optional<std::string> nextKey(bool wait) = 0;
+};
+
+/// Where the screen is shown: the terminal's renderer, or nowhere in tests.
+class Display {
+ public:
+  virtual ~Display() = default;
+  /// Brings the shown screen up to date with the model, bells included.
+  virtual void show(const ScreenModel& screen) = 0;
+};
+
+/// The screen model with its key source and display.
+class Console {
+ public:
+  Console(KeySource& keys, Display& display) : keys_(keys), display_(display) {}
+  ScreenModel& screen() { return screen_; }
+  KeySource& keys() { return keys_; }
+  /// Shows the model as it stands now.
+  void present() { display_.show(screen_); }
+
+ private:
+  ScreenModel screen_;
+  KeySource& keys_;
+  Display& display_;
+};
+
+/// Makes this console the one the program uses; nullptr goes back to a silent one with no keys.
+void installConsole(Console* console);
+/// The console in use.
+Console& console();
+
+/// Sets the colours; an omitted argument keeps its value.
+void setColor(std::optional<int> foreground, std::optional<int> background = std::nullopt);
+/// Moves the cursor; an omitted argument keeps its value.
+void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
+/// Blanks the screen in the current background and homes the cursor.
+void clearScreen();
+/// Prints at the cursor with the wrapping and scrolling rules of the screen.
+void printText(std::string_view text);
+/// Prints, then ends the line; an empty text is a bare line end.
+void printLine(std::string_view text = {});
+/// Prints numberText and one blank.
+void printNumber(double value);
+/// Blanks until the cursor is in this column.
+void tabTo(int column);
+/// The row the cursor is on.
+int cursorRow();
+/// Rings the bell, in order with what is drawn.
+void beep();
+/// A key if one waits, else an empty text; never waits. The caller gone ends the program.
+std::string pollKey();
+/// Waits, without using the processor, until a key comes; the caller gone ends the program.
+std::string waitKey();
+/// Prints the prompt, reads an edited and echoed line up to Enter, then ends the line.
+std::string readKeyboardLine(std::string_view prompt);
+/// As readKeyboardLine, taking one field of the answer; a second field asks again.
+std::string askField(std::string_view prompt);
+
+}  // namespace qcar

@@ -1,0 +1,498 @@
+// Numbered files on POSIX: DOS names, flock sharing, buffered line reading, locked appends.
+#include "console/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/line_scan.h"
+#include "console/run_error.h"
+
+namespace qcar {
+namespace {
+
+constexpr int kMaxFiles = 255;
+constexpr std::size_t kReadBuffer = 256 * 1024;
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+// An end mark this close to the end of a file is where an append goes.
+constexpr off_t kEndMarkWindow = 128;
+
+enum class Cause { Open, OpenInput, Read, Write };
+
+// The one table from native errors to run-time error numbers.
+int codeFor(int err, Cause cause) {
+  switch (err) {
+    case ENOENT:
+      return cause == Cause::OpenInput ? 53 : 76;
+    case ENOTDIR:
+      return 76;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 75;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 61;
+    case EMFILE:
+    case ENFILE:
+      return 67;
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 64;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+    case EBUSY:
+      return 70;
+    case ENXIO:
+    case ENODEV:
+      return 68;
+    case ENOMEM:
+      return 7;
+    default:
+      return 57;
+  }
+}
+
+[[noreturn]] void raiseNative(int err, Cause cause) { raiseRunError(codeFor(err, cause)); }
+
+struct OpenFile {
+  int fd = -1;
+  FileMode mode = FileMode::Input;
+  dev_t device = 0;
+  ino_t inode = 0;
+  // Reading.
+  std::unique_ptr<unsigned char[]> buffer;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  bool exhausted = false;
+  LineScanState scan;
+  // Writing.
+  std::string pending;
+  long long column = 0;
+};
+
+std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> table;
+
+OpenFile& fileFor(int number) {
+  if (number < 1 || number > kMaxFiles) raiseRunError(52);
+  if (!table[number]) raiseRunError(52);
+  return *table[number];
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The entry of folder that matches name: itself when it exists, else the first entry that
+// differs only in letter case, else the name as written.
+std::string matchEntry(const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (lstat(joinPath(folder, name).c_str(), &st) == 0) return name;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return name;
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    if (sameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name))
+      best = entry->d_name;
+  }
+  closedir(dir);
+  return best.empty() ? name : best;
+}
+
+// A DOS path as a native one: backslashes are slashes, a trailing point means no extension,
+// and each part is matched ignoring letter case.
+std::string nativePath(std::string_view dos) {
+  if (dos.empty()) raiseRunError(52);
+  if (dos.size() >= 2 && dos[1] == ':' &&
+      ((dos[0] >= 'A' && dos[0] <= 'Z') || (dos[0] >= 'a' && dos[0] <= 'z')))
+    raiseRunError(68);
+  if (dos.find('\0') != std::string_view::npos) raiseRunError(64);
+  std::string path(dos);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string resolved = path[0] == '/' ? "/" : "";
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(at, slash - at);
+    at = slash + 1;
+    if (part.empty()) continue;
+    if (part != "." && part != "..") {
+      std::size_t last = part.find_last_not_of('.');
+      if (last != std::string::npos) part.erase(last + 1);
+      part = matchEntry(resolved, part);
+    }
+    resolved = joinPath(resolved, part);
+  }
+  if (resolved.empty()) raiseRunError(52);
+  return resolved;
+}
+
+// Why an input open found nothing: the file or a folder on its way.
+int missingCode(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return 53;
+  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 76;
+  return 53;
+}
+
+bool openHere(dev_t device, ino_t inode) {
+  for (const auto& f : table)
+    if (f && f->device == device && f->inode == inode) return true;
+  return false;
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      raiseNative(errno, Cause::Write);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void flush(OpenFile& f) {
+  if (f.pending.empty()) return;
+  std::string data;
+  data.swap(f.pending);
+  writeAll(f.fd, data.data(), data.size());
+}
+
+// Appenders lock the file's tail while they cut an end mark and write, so that two of them
+// never cut each other's lines. The lock is held for microseconds; a holder that keeps it
+// longer is a conflict.
+class TailLock {
+ public:
+  explicit TailLock(int fd) : fd_(fd) {
+    for (int tries = 0;; ++tries) {
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fcntl(fd_, F_SETLK, &lock) == 0) return;
+      if (errno != EACCES && errno != EAGAIN && errno != EINTR) return;  // no locking here
+      if (tries == 2000) raiseRunError(70);
+      usleep(1000);
+    }
+  }
+  ~TailLock() {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    fcntl(fd_, F_SETLK, &lock);
+  }
+
+ private:
+  int fd_;
+};
+
+void appendWhole(OpenFile& f, std::string_view data) {
+  TailLock lock(f.fd);
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) raiseNative(errno, Cause::Write);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    off_t window = st.st_size < kEndMarkWindow ? st.st_size : kEndMarkWindow;
+    char tail[kEndMarkWindow];
+    ssize_t got = pread(f.fd, tail, static_cast<std::size_t>(window), st.st_size - window);
+    if (got < 0) raiseNative(errno, Cause::Read);
+    for (ssize_t i = 0; i < got; ++i) {
+      if (tail[i] == 26) {
+        if (ftruncate(f.fd, st.st_size - window + i) != 0) raiseNative(errno, Cause::Write);
+        break;
+      }
+    }
+  }
+  writeAll(f.fd, data.data(), data.size());
+}
+
+void write(OpenFile& f, std::string_view data) {
+  if (f.mode != FileMode::Output && f.mode != FileMode::Append) raiseRunError(54);
+  if (f.mode == FileMode::Append) {
+    appendWhole(f, data);
+  } else {
+    f.pending.append(data);
+    if (f.pending.size() >= kWriteBuffer) flush(f);
+  }
+  for (unsigned char b : data) {
+    if (b == '\r')
+      f.column = 0;
+    else if (b >= 32)
+      ++f.column;
+  }
+}
+
+OpenFile& reader(int number) {
+  OpenFile& f = fileFor(number);
+  if (f.mode != FileMode::Input) raiseRunError(54);
+  return f;
+}
+
+bool refill(OpenFile& f) {
+  if (f.scan.ended) return false;
+  if (f.pos < f.end) return true;
+  if (f.exhausted) return false;
+  for (;;) {
+    ssize_t n = ::read(f.fd, f.buffer.get(), kReadBuffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      raiseNative(errno, Cause::Read);
+    }
+    f.pos = 0;
+    f.end = static_cast<std::size_t>(n);
+    if (n == 0) f.exhausted = true;
+    return n > 0;
+  }
+}
+
+// Skips NULs and the LF that belongs to the last line end; true when data is left.
+bool settle(OpenFile& f) {
+  while (!f.scan.ended && refill(f)) {
+    unsigned char b = f.buffer[f.pos];
+    if (b == 0) {
+      ++f.pos;
+    } else if (b == 26) {
+      f.scan.ended = true;
+    } else if (f.scan.dropLineFeed && b == '\n') {
+      f.scan.dropLineFeed = false;
+      ++f.pos;
+    } else {
+      f.scan.dropLineFeed = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void lockOrRefuse(int fd, FileSharing sharing) {
+  int how = (sharing == FileSharing::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (flock(fd, how) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      ::close(fd);
+      raiseRunError(70);
+    }
+    return;  // a file system without locks: nothing to share with
+  }
+}
+
+}  // namespace
+
+int freeFileNumber() {
+  for (int n = 1; n <= kMaxFiles; ++n)
+    if (!table[n]) return n;
+  raiseRunError(67);
+}
+
+void openFile(std::string_view dosPath, int number, FileMode mode, FileAccess access,
+              FileSharing sharing) {
+  if (number < 1 || number > kMaxFiles) raiseRunError(52);
+  if (table[number]) raiseRunError(55);
+  std::string path = nativePath(dosPath);
+
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode) {
+    case FileMode::Input:
+      flags |= O_RDONLY;
+      break;
+    case FileMode::Output:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+    case FileMode::Append:
+      flags |= O_RDWR | O_CREAT | O_APPEND;
+      break;
+    case FileMode::RandomAccess:
+      flags |= O_CREAT | (access == FileAccess::Read    ? O_RDONLY
+                          : access == FileAccess::Write ? O_WRONLY
+                                                        : O_RDWR);
+      break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  // With no access stated, a file that may not be written is still opened to be read.
+  if (fd < 0 && mode == FileMode::RandomAccess && access == FileAccess::Unstated &&
+      (errno == EACCES || errno == EROFS))
+    fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY);
+  if (fd < 0) {
+    if (errno == ENOENT && mode == FileMode::Input) raiseRunError(missingCode(path));
+    raiseNative(errno, mode == FileMode::Input ? Cause::OpenInput : Cause::Open);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    raiseNative(err, Cause::Open);
+  }
+  // Taglines are read from regular files: a pipe or a device might never end. Output may go
+  // to a device as well.
+  bool writable = mode == FileMode::Output || mode == FileMode::Append;
+  if (S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || (writable && S_ISCHR(st.st_mode)))) {
+    ::close(fd);
+    raiseRunError(75);
+  }
+  // Our own earlier open of the same file already holds the lock against everyone else.
+  if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing);
+  if (mode == FileMode::Output && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    raiseNative(err, Cause::Write);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  auto f = std::make_unique<OpenFile>();
+  f->fd = fd;
+  f->mode = mode;
+  f->device = st.st_dev;
+  f->inode = st.st_ino;
+  if (mode == FileMode::Input) f->buffer.reset(new unsigned char[kReadBuffer]);
+  table[number] = std::move(f);
+}
+
+void closeFile(int number) {
+  if (number < 1 || number > kMaxFiles || !table[number]) return;
+  std::unique_ptr<OpenFile> f = std::move(table[number]);
+  int err = 0;
+  try {
+    flush(*f);
+  } catch (const RunError&) {
+    ::close(f->fd);
+    throw;
+  }
+  if (::close(f->fd) != 0 && errno != EINTR) err = errno;
+  if (err) raiseNative(err, Cause::Write);
+}
+
+void closeAllFiles() {
+  for (int n = 1; n <= kMaxFiles; ++n) closeFile(n);
+}
+
+void abandonAllFiles() {
+  for (int n = 1; n <= kMaxFiles; ++n) {
+    try {
+      closeFile(n);
+    } catch (const RunError&) {
+    }
+  }
+}
+
+std::string readLine(int number) {
+  OpenFile& f = reader(number);
+  if (!settle(f)) raiseRunError(62);
+  std::string line;
+  LineScanState& s = f.scan;
+  s.keptLineFeed = false;
+  while (refill(f)) {
+    unsigned char* p = f.buffer.get();
+    while (f.pos < f.end) {
+      unsigned char b = p[f.pos];
+      if (b == 26) {
+        s.ended = true;
+        s.lineOpen = false;
+        return line;
+      }
+      ++f.pos;
+      if (b == 0) continue;
+      if (b == '\r' && !s.keptLineFeed) {
+        s.dropLineFeed = true;
+        s.lineOpen = false;
+        return line;
+      }
+      if (line.size() == kMaxLineLength) raiseRunError(14);
+      line.push_back(static_cast<char>(b));
+      s.keptLineFeed = b == '\n';
+    }
+  }
+  s.lineOpen = false;
+  return line;
+}
+
+bool atEndOfFile(int number) {
+  OpenFile& f = fileFor(number);
+  if (f.mode != FileMode::Input) raiseRunError(54);
+  return !settle(f);
+}
+
+void skipLines(int number, std::uint64_t count) {
+  OpenFile& f = reader(number);
+  std::uint64_t ends = 0;
+  f.scan.keptLineFeed = false;
+  f.scan.lineOpen = false;
+  while (ends < count) {
+    if (!refill(f)) {
+      // The last line needs no end; past it there is nothing to read.
+      if (f.scan.lineOpen && ends + 1 == count) {
+        f.scan.lineOpen = false;
+        return;
+      }
+      raiseRunError(62);
+    }
+    f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, count, ends);
+  }
+}
+
+std::uint64_t countLines(int number) {
+  OpenFile& f = reader(number);
+  std::uint64_t ends = 0;
+  f.scan.keptLineFeed = false;
+  f.scan.lineOpen = false;
+  while (refill(f))
+    f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, UINT64_MAX, ends);
+  if (f.scan.lineOpen) ++ends;
+  f.scan.lineOpen = false;
+  return ends;
+}
+
+std::int64_t fileLength(int number) {
+  OpenFile& f = fileFor(number);
+  flush(f);
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) raiseNative(errno, Cause::Read);
+  return st.st_size;
+}
+
+void writeText(int number, std::string_view text) { write(fileFor(number), text); }
+
+void writeLine(int number, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  write(fileFor(number), line);
+}
+
+void tabTo(int number, int column) {
+  OpenFile& f = fileFor(number);
+  if (column <= 1) return;
+  std::string blanks;
+  long long at = f.column;
+  if (at > column - 1) {
+    blanks = "\r\n";
+    at = 0;
+  }
+  blanks.append(static_cast<std::size_t>(column - 1 - at), ' ');
+  write(f, blanks);
+}
+
+}  // namespace qcar

@@ -1,0 +1,50 @@
+// Numbered text files: DOS open modes and sharing, line reading, appending and writing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qcar {
+
+enum class FileMode { Input, Output, Append, RandomAccess };
+enum class FileAccess { Unstated, Read, Write, ReadWrite };
+enum class FileSharing { Unstated, Shared };
+
+/// Longest line readLine returns; a longer one raises 14.
+constexpr std::size_t kMaxLineLength = 32767;
+
+/// The lowest file number from 1 to 255 that is not open.
+int freeFileNumber();
+/// Opens a DOS path under a number. Input needs the file; output creates or empties it; append
+/// and random-access create it when missing. Shared takes a shared lock, unstated an
+/// exclusive one; a conflict raises 70 at once.
+void openFile(std::string_view path, int number, FileMode mode, FileAccess access,
+              FileSharing sharing);
+/// Flushes and closes; an unopened number is ignored.
+void closeFile(int number);
+/// Closes every open file, flushing each.
+void closeAllFiles();
+/// Closes every open file and ignores what fails: the last act before the program ends.
+void abandonAllFiles();
+
+/// The next line: bytes up to a CR (an LF right after it dropped), an LF not after a CR and a
+/// CR right after such an LF kept, NUL dropped; Ctrl-Z ends the data. Nothing left raises 62.
+std::string readLine(int number);
+/// True when no data is left to read.
+bool atEndOfFile(int number);
+/// Reads and drops this many lines, as as many readLine calls would, without keeping them.
+void skipLines(int number, std::uint64_t count);
+/// Reads to the end and gives how many readLine calls that took.
+std::uint64_t countLines(int number);
+/// The file's length in bytes.
+std::int64_t fileLength(int number);
+
+/// Writes the bytes with no line end.
+void writeText(int number, std::string_view text);
+/// Writes the text, then CR LF.
+void writeLine(int number, std::string_view text);
+/// Writes blanks until the file's column is column - 1, after a CR LF when already past it.
+void tabTo(int number, int column);
+
+}  // namespace qcar

@@ -1,0 +1,87 @@
+#include "console/line_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace qcar {
+namespace {
+
+using namespace std::string_literals;
+
+struct Result {
+  std::uint64_t ends;
+  std::size_t used;
+  bool open, ended;
+};
+
+Result scan(const std::string& bytes, bool fast, std::uint64_t limit = UINT64_MAX,
+            std::size_t chunk = 0) {
+  LineScanState state;
+  std::uint64_t ends = 0;
+  std::size_t used = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (chunk == 0) chunk = bytes.size();
+  while (used < bytes.size() && !state.ended && ends < limit) {
+    std::size_t n = std::min(chunk, bytes.size() - used);
+    used += fast ? scanLineEnds(p + used, n, state, limit, ends)
+                 : scanLineEndsSlowly(p + used, n, state, limit, ends);
+  }
+  return {ends, used, state.lineOpen, state.ended};
+}
+
+TEST(LineScan, FastScanAgreesWithTheByteRulesOnAnyBytes) {
+  // Bytes drawn mostly from the ones the rules care about, in long runs so the 64-byte blocks
+  // meet every neighbourhood of CR, LF, NUL and Ctrl-Z.
+  std::mt19937 random(12345);
+  const char alphabet[] = {'\r', '\n', 'a', 'b', ' ', '\0', '\x1a', '\r', '\n', 'x'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    std::size_t size = random() % 400;
+    int zBias = random() % 4;  // most inputs have no Ctrl-Z, so they run to the end
+    for (std::size_t i = 0; i < size; ++i) {
+      char c = alphabet[random() % sizeof alphabet];
+      if (c == '\x1a' && zBias != 0) c = 'z';
+      if (c == '\0' && round % 2) c = 'n';
+      if (round % 3 == 0 && c != '\r' && c != '\n') c = 'q';
+      bytes.push_back(c);
+    }
+    std::uint64_t limit = round % 5 == 0 ? random() % 20 + 1 : UINT64_MAX;
+    std::size_t chunk = round % 7 == 0 ? random() % 100 + 1 : 0;
+    Result slow = scan(bytes, false, limit);
+    Result fast = scan(bytes, true, limit, chunk);
+    ASSERT_EQ(fast.ends, slow.ends) << round;
+    ASSERT_EQ(fast.used, slow.used) << round;
+    ASSERT_EQ(fast.open, slow.open) << round;
+    ASSERT_EQ(fast.ended, slow.ended) << round;
+  }
+}
+
+TEST(LineScan, CountsLineEndsByTheRules) {
+  const struct {
+    std::string bytes;
+    std::uint64_t ends;
+    bool open;
+  } cases[] = {
+      {"a\r\nb\r\n", 2, false},
+      {"a\r\nb", 1, true},
+      {"a\nb\nc\n", 0, true},         // LF alone never ends a line
+      {"a\rb\r", 2, false},           // CR alone does
+      {"a\n\rb\r\n", 1, false},       // a CR right after a kept LF is kept too
+      {"\r\n\r\n\r\n", 3, false},     // blank lines
+      {"a\r\n\nb\r\n", 2, false},     // the second LF belongs to the next line
+      {"a\r\0\nb\r\n"s, 2, false},     // NUL is invisible, so the LF still follows the CR
+      {"a\r\nb\x1a\r\nc\r\n", 1, true},  // Ctrl-Z ends the data
+  };
+  for (const auto& c : cases) {
+    std::string padded = c.bytes;
+    Result r = scan(padded, true);
+    EXPECT_EQ(r.ends, c.ends) << c.bytes;
+    EXPECT_EQ(r.open, c.open) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace qcar

@@ -1,0 +1,121 @@
+// The DOS printing rules on an 80x25 grid of cells.
+#include "console/screen_model.h"
+
+#include <algorithm>
+
+#include "console/run_error.h"
+
+namespace qcar {
+
+void ScreenModel::scrollUp() {
+  std::copy(cells_.begin() + kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
+  Cell blank;
+  blank.foreground = static_cast<unsigned char>(foreground_);
+  blank.background = static_cast<unsigned char>(background_);
+  std::fill(cells_.begin() + (kScrollRows - 1) * kColumns, cells_.begin() + kScrollRows * kColumns,
+            blank);
+  ++scrolls_;
+}
+
+void ScreenModel::lineEnd() {
+  pastEnd_ = false;
+  column_ = 1;
+  // Row 25 is outside the scrolling rows: a line end there scrolls them and lands on row 24.
+  if (row_ >= kScrollRows) {
+    scrollUp();
+    row_ = kScrollRows;
+  } else {
+    ++row_;
+  }
+}
+
+void ScreenModel::glyph(unsigned char ch) {
+  if (pastEnd_) lineEnd();
+  Cell& c = cells_[index(row_, column_)];
+  c.ch = ch;
+  c.foreground = static_cast<unsigned char>(foreground_);
+  c.background = static_cast<unsigned char>(background_);
+  if (column_ == kColumns)
+    pastEnd_ = true;
+  else
+    ++column_;
+}
+
+void ScreenModel::putGlyph(unsigned char ch) { glyph(ch); }
+
+void ScreenModel::setCell(int row, int column, unsigned char ch) {
+  Cell& c = cells_[index(row, column)];
+  c.ch = ch;
+  c.foreground = static_cast<unsigned char>(foreground_);
+  c.background = static_cast<unsigned char>(background_);
+}
+
+void ScreenModel::printText(std::string_view text) {
+  // A text that does not fit the rest of the row starts on the next one, unless the row is
+  // still empty to its left; the past-the-end cursor counts as column 81.
+  int column = pastEnd_ ? kColumns + 1 : column_;
+  if (column > 1 && column - 1 + static_cast<long long>(text.size()) > kColumns) lineEnd();
+  for (unsigned char ch : text) {
+    if (ch == '\r' || ch == '\n')
+      lineEnd();
+    else if (ch == '\a')
+      beep();
+    else
+      glyph(ch);
+  }
+}
+
+void ScreenModel::printLine(std::string_view text) {
+  printText(text);
+  lineEnd();
+}
+
+void ScreenModel::locate(std::optional<int> row, std::optional<int> column) {
+  int r = row.value_or(row_);
+  int c = column.value_or(pastEnd_ ? kColumns : column_);
+  if (r < 1 || r > kRows || c < 1 || c > kColumns) raiseRunError(5);
+  // Naming only the row keeps a past-the-end cursor where it was.
+  if (row && !column && pastEnd_) {
+    row_ = r;
+    return;
+  }
+  row_ = r;
+  column_ = c;
+  pastEnd_ = false;
+}
+
+void ScreenModel::setColor(std::optional<int> foreground, std::optional<int> background) {
+  if (foreground && (*foreground < 0 || *foreground > 31)) raiseRunError(5);
+  if (background && (*background < 0 || *background > 7)) raiseRunError(5);
+  if (foreground) foreground_ = *foreground;
+  if (background) background_ = *background;
+}
+
+void ScreenModel::clearScreen() {
+  Cell blank;
+  blank.foreground = static_cast<unsigned char>(foreground_);
+  blank.background = static_cast<unsigned char>(background_);
+  cells_.fill(blank);
+  row_ = 1;
+  column_ = 1;
+  pastEnd_ = false;
+}
+
+void ScreenModel::tabTo(int column) {
+  if (column <= 1) return;
+  // Past the right edge a tab stop wraps round the row, as on the DOS screen.
+  column = (column - 1) % kColumns + 1;
+  if (column == 1) return;
+  if (pastEnd_ || column_ > column) lineEnd();
+  while (column_ < column) glyph(' ');
+}
+
+void ScreenModel::beep() { ++bells_; }
+
+std::string ScreenModel::rowText(int row) const {
+  std::string text(kColumns, ' ');
+  for (int c = 1; c <= kColumns; ++c) text[c - 1] = static_cast<char>(cell(row, c).ch);
+  return text;
+}
+
+}  // namespace qcar

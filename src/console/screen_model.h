@@ -1,0 +1,80 @@
+// The 80x25 text screen as cells, a cursor and colours, with the DOS printing rules.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qcar {
+
+/// One character cell: a CP437 byte, a foreground 0-31 (16 and above blink) and a background 0-7.
+struct Cell {
+  unsigned char ch = ' ';
+  unsigned char foreground = 7;
+  unsigned char background = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+/// The screen the program draws on; the truth that the terminal and the tests read.
+class ScreenModel {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  /// Printing scrolls rows 1 to this one; the last row is reached through locate alone.
+  static constexpr int kScrollRows = 24;
+
+  /// Prints at the cursor: a text that does not fit the rest of a row starts on the next one,
+  /// CR and LF end the row, BEL rings the bell, every other byte is a glyph.
+  void printText(std::string_view text);
+  /// printText, then a line end.
+  void printLine(std::string_view text = {});
+  /// Moves to column 1 of the next row, scrolling rows 1-24 when below row 24.
+  void lineEnd();
+  /// Moves the cursor; an omitted argument keeps its value. Out of range raises 5.
+  void locate(std::optional<int> row, std::optional<int> column);
+  /// Sets the colours; an omitted argument keeps its value. Out of range raises 5.
+  void setColor(std::optional<int> foreground, std::optional<int> background);
+  /// Blanks every cell in the current colours and homes the cursor.
+  void clearScreen();
+  /// Blanks up to column n, after a line end when the cursor is already past it.
+  void tabTo(int column);
+  /// Rings the bell once.
+  void beep();
+
+  /// Puts one glyph at the cursor and advances it, as printText does for one byte.
+  void putGlyph(unsigned char ch);
+  /// Writes a cell without moving the cursor (the line editor's rubout).
+  void setCell(int row, int column, unsigned char ch);
+
+  int cursorRow() const { return row_; }
+  /// The column the cursor shows at; 80 while past the end of a row.
+  int cursorColumn() const { return column_; }
+  /// True after a glyph landed in column 80: the next one goes to the next row.
+  bool pastEnd() const { return pastEnd_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+  /// The bytes of one row, all 80 of them.
+  std::string rowText(int row) const;
+  /// How often the bell has rung since the start.
+  unsigned bellCount() const { return bells_; }
+  /// How often rows 1-24 have scrolled since the start.
+  unsigned scrollCount() const { return scrolls_; }
+
+ private:
+  static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  void scrollUp();
+  void glyph(unsigned char ch);
+
+  std::array<Cell, kRows * kColumns> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool pastEnd_ = false;
+  int foreground_ = 7;
+  int background_ = 0;
+  unsigned bells_ = 0;
+  unsigned scrolls_ = 0;
+};
+
+}  // namespace qcar

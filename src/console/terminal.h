@@ -1,0 +1,58 @@
+// The real terminal: raw keyboard, the renderer of the screen model, and the restore on every
+// way out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/key_decoder.h"
+#include "console/screen_model.h"
+
+namespace qcar {
+
+/// The bytes that turn the terminal from showing last (nullptr: unknown, so all is drawn)
+/// into showing next, bells included, with the cursor left where next has it.
+std::string renderFrame(const ScreenModel* last, const ScreenModel& next, Charset charset);
+
+/// The charset that --charset=auto means for this locale and TERM.
+Charset detectCharset();
+
+/// Standard input and output as a terminal. Raw mode is set here and undone in the destructor;
+/// signals restore the terminal too.
+class Terminal : public KeySource, public Display {
+ public:
+  /// idleSeconds 0 means no idle limit.
+  Terminal(Charset charset, int idleSeconds);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  std::optional<std::string> nextKey(bool wait) override;
+  void show(const ScreenModel& screen) override;
+
+ private:
+  /// Reads what standard input holds into the decoder; the end of input settles the decoder.
+  void readInput(std::int64_t nowMs);
+  /// Acts on the signals that came during a wait: SIGHUP is the caller gone, SIGINT and
+  /// SIGTERM throw ProgramEnd.
+  void takeSignals();
+  /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
+  void redraw();
+  /// Writes bytes to standard output whole; a terminal that is gone is remembered.
+  void writeOut(const std::string& bytes);
+
+  Charset charset_;
+  int idleSeconds_;
+  KeyDecoder decoder_;
+  std::optional<ScreenModel> shown_;
+  std::vector<std::string> keys_;
+  bool inputEnded_ = false;
+  bool callerGone_ = false;
+  std::int64_t lastKeyMs_ = 0;
+};
+
+}  // namespace qcar

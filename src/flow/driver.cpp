@@ -1,0 +1,146 @@
+// The run's one fixed sequence: defaults, banner, settings, check, choice, tag, hint.
+#include "flow/driver.h"
+
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "console/console.h"
+#include "console/environment.h"
+#include "console/files.h"
+#include "console/run_error.h"
+#include "flow/error_report.h"
+#include "flow/help_screen.h"
+#include "output/tag_writer.h"
+#include "selection/lister.h"
+#include "selection/random_chooser.h"
+#include "selection/tag_entry.h"
+#include "settings/settings.h"
+
+namespace qcar {
+namespace {
+
+const std::string kRule(80, '\xCD');
+
+void giveDefaults() {
+  settings = Settings{};
+  currentTag.clear();
+  settings.tagFile = "TAGLINES.";
+  settings.title1 = "NO";
+  settings.title2 = "NO";
+  settings.title3 = " ";
+  settings.tagPrefix = "... ";
+}
+
+[[noreturn]] void noTaglines() {
+  beep();
+  // Printed in whatever colour the status line left, over it.
+  printLine("No taglines found!");
+  setColor(10);
+  printLine("You must specify the PATH and FILE NAME of your taglines file");
+  printLine("  in the last of the QCAR.CFG file.");
+  printLine("  Taglines cannot be longer than 79 characters.");
+  setColor(7, 0);
+  endProgram();
+}
+
+void checkTaglineFile() {
+  int n = freeFileNumber();
+  openFile(settings.tagFile, n, FileMode::RandomAccess, FileAccess::ReadWrite,
+           FileSharing::Shared);
+  if (fileLength(n) == 0) noTaglines();
+  closeAllFiles();
+}
+
+void chooseTag() {
+  std::string tail = commandTail();
+  if (tail.find("/MENU") != std::string::npos)
+    runLister();
+  else if (tail.find("/INPUT") != std::string::npos)
+    enterTag();
+  else
+    chooseRandomTag();
+}
+
+[[noreturn]] void finish() {
+  clearScreen();
+  setColor(9, 0);
+  printLine(kRule);
+  setColor(15, 0);
+  writeTag(currentTag);
+  setColor(9, 0);
+  printLine(kRule);
+  closeAllFiles();
+  locate(22, 1);
+  setColor(9);
+  printLine();
+  printText("                    > If you need help, just type QCAR/? <");
+  setColor(7);
+  endProgram();
+}
+
+// Everything up to the error report runs without it; a failure there has no screen to go to.
+[[noreturn]] void runSequence(bool& reportInstalled) {
+  closeAllFiles();
+  giveDefaults();
+  showBanner();
+  reportInstalled = true;
+  closeAllFiles();
+  if (commandTail() == "/?") showHelp();
+  setColor(8);
+  printText("[Reading Configuration File...]");
+  locate(std::nullopt, 1);
+  loadSettings();
+  checkTaglineFile();
+  chooseTag();
+  finish();
+}
+
+}  // namespace
+
+void showBanner() {
+  setColor(std::nullopt, 0);
+  clearScreen();
+  setColor(1);
+  printLine("\xC9" + std::string(32, '\xCD') + "\xBB");
+  printText("\xBA");
+  setColor(11);
+  printText(" Quipcarouselle v1.06(\x9F)       ");
+  setColor(1);
+  printLine(" \xBA");
+  printLine("\xBA" + std::string(32, ' ') + "\xBA");
+  printLine("\xC8" + std::string(32, '\xCD') + "\xBC");
+}
+
+RunOutcome runQcar() {
+  bool reportInstalled = false;
+  int code = 0;
+  try {
+    runSequence(reportInstalled);
+  } catch (const ProgramEnd& end) {
+    abandonAllFiles();
+    return {end.status, ""};
+  } catch (const RunError& error) {
+    code = error.code;
+  } catch (const std::bad_alloc&) {
+    code = 7;
+  } catch (const std::length_error&) {
+    code = 14;
+  }
+  if (!reportInstalled) {
+    abandonAllFiles();
+    return {1, "qcar: run-time error " + std::to_string(code)};
+  }
+  try {
+    reportError(code);
+  } catch (const ProgramEnd& end) {
+    abandonAllFiles();
+    return {end.status, ""};
+  } catch (const RunError&) {
+  }
+  abandonAllFiles();
+  return {0, ""};
+}
+
+}  // namespace qcar

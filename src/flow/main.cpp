@@ -1,0 +1,91 @@
+// qcar: puts a tagline under a BBS message. Reads the program's own options, then runs on the
+// real terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/environment.h"
+#include "console/terminal.h"
+#include "flow/driver.h"
+
+namespace {
+
+constexpr int kUsageStatus = 64;
+
+void usage() {
+  std::fputs(
+      "usage: qcar [--charset=auto|utf8|cp437] [--idle=SECONDS] [--help] [--version] "
+      "[/switches...]\n",
+      stderr);
+}
+
+bool parseSeconds(std::string_view text, int& seconds) {
+  if (text.empty() || text.size() > 6) return false;
+  seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string charset = "auto";
+  int idleSeconds = 0;
+  bool help = false;
+  std::size_t first = 0;
+  for (; first < arguments.size(); ++first) {
+    std::string_view option = arguments[first];
+    if (option.substr(0, 2) != "--") break;
+    if (option == "--") {
+      ++first;
+      break;
+    }
+    if (option == "--help") {
+      help = true;
+    } else if (option == "--version") {
+      std::puts("qcar 1.06 (Quipcarouselle v1.06, tearline v1.6)");
+      return 0;
+    } else if (option.substr(0, 10) == "--charset=") {
+      charset = option.substr(10);
+      if (charset != "auto" && charset != "utf8" && charset != "cp437") {
+        usage();
+        return kUsageStatus;
+      }
+    } else if (option.substr(0, 7) == "--idle=") {
+      if (!parseSeconds(option.substr(7), idleSeconds)) {
+        usage();
+        return kUsageStatus;
+      }
+    } else {
+      usage();
+      return kUsageStatus;
+    }
+  }
+  if (help)
+    qcar::setCommandArguments({"/?"});
+  else
+    qcar::setCommandArguments({arguments.begin() + static_cast<long>(first), arguments.end()});
+
+  qcar::Charset chosen = charset == "utf8"    ? qcar::Charset::Utf8
+                         : charset == "cp437" ? qcar::Charset::Cp437
+                                              : qcar::detectCharset();
+  qcar::RunOutcome outcome;
+  {
+    qcar::Terminal terminal(chosen, idleSeconds);
+    qcar::Console console(terminal, terminal);
+    qcar::installConsole(&console);
+    outcome = qcar::runQcar();
+    console.present();
+    qcar::installConsole(nullptr);
+  }
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+  return outcome.status;
+}

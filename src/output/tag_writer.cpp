@@ -1,0 +1,89 @@
+// Writes the tag block to THETAG.TXT and echoes it between the driver's two rules.
+#include "output/tag_writer.h"
+
+#include <optional>
+
+#include "console/console.h"
+#include "console/files.h"
+#include "console/numbers.h"
+#include "console/run_error.h"
+#include "output/tag_transforms.h"
+#include "settings/settings.h"
+
+namespace qcar {
+namespace {
+
+constexpr int kTagFileNumber = 20;
+
+// The header lines and the tag line end with CR alone for editors that refuse line feeds.
+void writeEndedLine(const std::string& text) {
+  if (settings.stripLineFeeds)
+    writeText(kTagFileNumber, text + "\r");
+  else
+    writeLine(kTagFileNumber, text);
+}
+
+std::string blanks(long long count) {
+  if (count < 0) raiseRunError(5);
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+}  // namespace
+
+void writeTag(std::string& tag) {
+  setColor(15, 0);
+  openFile("THETAG.TXT", kTagFileNumber, FileMode::Output, FileAccess::Write,
+           FileSharing::Shared);
+  if (settings.stripLineFeeds) {
+    printText("[Stripping Line Feeds.........]");
+    locate(std::nullopt, 1);
+  }
+  // The lead line ends with CR alone in both modes.
+  writeText(kTagFileNumber, " \r");
+  for (const std::string* title : {&settings.title1, &settings.title2, &settings.title3})
+    if (*title != "NO") writeEndedLine(*title);
+  if (settings.tagPrefix != "NO" && !settings.centerTag)
+    writeText(kTagFileNumber, settings.tagPrefix);
+
+  if (tag.find('@') != std::string::npos) transformTag(tag);
+
+  long long tabColumn = 0;
+  if (settings.centerTag) {
+    setColor(8);
+    printText("[Centering Tag & Tearline]");
+    locate(std::nullopt, 1);
+    setColor(15);
+    // The accent only switches centre mode on; it is never written.
+    settings.tagPrefix.erase(0, 1);
+    double prefix = static_cast<double>(settings.tagPrefix.size());
+    long long pad =
+        roundHalfEven((80.0 - 2.0 * prefix - static_cast<double>(tag.size()) - 2.0) / 2.0);
+    tag = blanks(pad) + settings.tagPrefix + tag + " " + settings.tagPrefix;
+  }
+
+  std::string tearline = kTearlineStart + settings.editionSuffix + kTearlineEnd;
+  writeEndedLine(tag);
+  if (settings.centerTag) {
+    std::string framed = tearline + " ---";
+    tabColumn = roundHalfEven((80.0 - static_cast<double>(framed.size())) / 2.0);
+    tabTo(kTagFileNumber, static_cast<int>(tabColumn));
+    writeLine(kTagFileNumber, framed);
+  } else {
+    writeLine(kTagFileNumber, tearline);
+  }
+  writeLine(kTagFileNumber, settings.originLine);
+  closeAllFiles();
+
+  setColor(15, 0);
+  printLine(settings.title1);
+  printLine(settings.title2);
+  printLine(settings.title3);
+  printLine(settings.tagPrefix + tag);
+  tabTo(static_cast<int>(tabColumn));
+  printLine(tearline);
+  printLine(settings.originLine);
+  if (settings.centerTag) printLine("---");
+  printLine();
+}
+
+}  // namespace qcar

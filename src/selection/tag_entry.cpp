@@ -1,0 +1,26 @@
+// Typing a new tagline: the prompt, the yellow echo and the append to the tagline file.
+#include "selection/tag_entry.h"
+
+#include "console/console.h"
+#include "console/files.h"
+#include "console/numbers.h"
+#include "settings/settings.h"
+
+namespace qcar {
+
+void enterTag() {
+  printLine();
+  printLine();
+  setColor(15);
+  // Advice only: the room the prefix leaves on an 80-column line, accent and all.
+  double room = 80.0 - static_cast<double>(settings.tagPrefix.size());
+  printLine("Enter your tagline on the line below (You have" + numberText(room) +
+            " characters.)");
+  setColor(14);
+  currentTag = readKeyboardLine("");
+  int n = freeFileNumber();
+  openFile(settings.tagFile, n, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  writeLine(n, currentTag);
+}
+
+}  // namespace qcar

@@ -1,0 +1,97 @@
+// Loading qcar.cfg and applying the command-line switches.
+#include "settings/settings.h"
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/environment.h"
+#include "console/files.h"
+#include "console/numbers.h"
+#include "console/run_error.h"
+
+namespace qcar {
+
+Settings settings;
+std::string currentTag;
+
+// 39 characters, as wide as the origin lines of the boards that used it.
+const char* const kBuiltInOrigin = " * Origin: The Quip Carousel (555-0142)";
+
+namespace {
+
+constexpr char kGraveAccent = '`';
+
+// A header line that begins with the accent is centred on 80 columns and loses the accent.
+void centreHeader(std::string& line) {
+  if (line.empty() || line[0] != kGraveAccent) return;
+  long long pad = roundHalfEven((80.0 - static_cast<double>(line.size())) / 2.0);
+  if (pad < 0) raiseRunError(5);
+  line = std::string(static_cast<std::size_t>(pad), ' ') + line.substr(1);
+}
+
+struct SwitchRule {
+  std::string_view text;
+  void (*apply)(Settings&);
+};
+
+// In this order; when several match, the last one wins.
+constexpr SwitchRule kSwitches[] = {
+    {"/OS2", [](Settings& s) { s.editionSuffix = "-OS/2"; }},
+    {"/NOLF", [](Settings& s) { s.stripLineFeeds = true; }},
+    {"/TG", [](Settings& s) { s.editionSuffix = "/TG"; }},
+    {"/PCB",
+     [](Settings& s) {
+       s.editionSuffix = "/PCB";
+       s.stripLineFeeds = false;
+     }},
+    {"/ORIGIN", [](Settings& s) { s.originLine = kBuiltInOrigin; }},
+    {"/WC", [](Settings& s) { s.editionSuffix = "/WC!"; }},
+    {"/RBBS", [](Settings& s) { s.editionSuffix = "/RBBS"; }},
+    {"/TAG", [](Settings& s) { s.editionSuffix = "/Tag"; }},
+    {"/RG", [](Settings& s) { s.editionSuffix = "/RG"; }},
+    {"/SF", [](Settings& s) { s.editionSuffix = "/SF"; }},
+    {"/TBBS", [](Settings& s) { s.editionSuffix = "/TBBS"; }},
+    {"/QBBS", [](Settings& s) { s.editionSuffix = "/QBBS"; }},
+};
+
+}  // namespace
+
+void loadSettings() {
+  int n = freeFileNumber();
+  openFile("qcar.cfg", n, FileMode::RandomAccess, FileAccess::ReadWrite, FileSharing::Shared);
+  if (fileLength(n) == 0) {
+    closeFile(n);
+    openFile("qcar.cfg", n, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+    writeLine(n, settings.title1);
+    writeLine(n, settings.title2);
+    writeLine(n, settings.title3);
+    writeLine(n, settings.tagPrefix);
+    writeLine(n, settings.tagFile);
+    closeFile(n);
+  }
+  closeFile(n);
+
+  n = freeFileNumber();
+  openFile("qcar.cfg", n, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  settings.title1 = readLine(n);
+  settings.title2 = readLine(n);
+  settings.title3 = readLine(n);
+  settings.tagPrefix = readLine(n);
+  settings.tagFile = readLine(n);
+  closeFile(n);
+
+  setColor(8);
+  printText("[Centering Titles.............]");
+  locate(std::nullopt, 1);
+  centreHeader(settings.title1);
+  centreHeader(settings.title2);
+  centreHeader(settings.title3);
+  if (!settings.tagPrefix.empty() && settings.tagPrefix[0] == kGraveAccent)
+    settings.centerTag = true;
+
+  std::string tail = commandTail();
+  for (const SwitchRule& rule : kSwitches)
+    if (tail.find(rule.text) != std::string::npos) rule.apply(settings);
+}
+
+}  // namespace qcar

@@ -1,0 +1,33 @@
+// The run's settings and the chosen tagline: the values every part of a run shares.
+#pragma once
+
+#include <string>
+
+namespace qcar {
+
+/// What the configuration file and the switches decide for the run.
+struct Settings {
+  std::string tagFile;
+  std::string title1;
+  std::string title2;
+  std::string title3;
+  std::string tagPrefix;
+  std::string editionSuffix;
+  std::string originLine;
+  bool stripLineFeeds = false;
+  bool centerTag = false;
+};
+
+/// The run's settings.
+extern Settings settings;
+/// The tagline chosen for this message, and later the text of the tag line written.
+extern std::string currentTag;
+
+/// The origin line that "/ORIGIN" puts under the tearline.
+extern const char* const kBuiltInOrigin;
+
+/// Reads qcar.cfg (creating it with the defaults when missing or empty), centres the header
+/// lines that ask for it and applies the command-line switches.
+void loadSettings();
+
+}  // namespace qcar

@@ -1,0 +1,29 @@
+#include "program/program_harness.h"
+
+#include <memory>
+
+namespace qcar::testing {
+
+RunOutcome ProgramTest::run(const std::string& tail, const std::vector<std::string>& keys,
+                            std::uint64_t seed) {
+  ScriptedConsole console;
+  console.keys().add(keys);
+  setCommandArguments(tail.empty() ? std::vector<std::string>{} : std::vector<std::string>{tail});
+  resetRandom(seed);
+  RunOutcome outcome = runQcar();
+  screen_ = std::make_unique<ScreenModel>(console.screen());
+  keysLeft_ = console.keys().left();
+  return outcome;
+}
+
+int ProgramTest::rowHolding(const std::string& text) const {
+  for (int r = 1; r <= ScreenModel::kRows; ++r)
+    if (screen_->rowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+std::string defaultTag(const std::string& tagLine) {
+  return " \r \r\n... " + tagLine + "\r\n--- QCAR v1.6 [R]\r\n\r\n";
+}
+
+}  // namespace qcar::testing

@@ -1,0 +1,56 @@
+// The whole program in-process: a command tail, scripted keys, a fixed clock, a seeded
+// generator and a temporary working folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/environment.h"
+#include "flow/driver.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
+
+namespace qcar::testing {
+
+/// Friday 24 December 1999, 13:45:30.25, local time.
+class FixedClock : public Clock {
+ public:
+  LocalTime now() override { return time; }
+  LocalTime time{1999, 12, 24, 13, 45, 30, 250'000'000};
+};
+
+/// Runs the program as a test wants it, then lets the test read the screen and the files.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() { installClock(&clock_); }
+  ~ProgramTest() override { installClock(nullptr); }
+
+  /// Runs with this tail (as typed after the program name) and these keys.
+  RunOutcome run(const std::string& tail = "", const std::vector<std::string>& keys = {},
+                 std::uint64_t seed = 1);
+  /// The screen as the run left it.
+  const ScreenModel& screen() const { return *screen_; }
+  /// A row without its trailing blanks.
+  std::string row(int r) const { return rowOf(*screen_, r); }
+  /// The first row holding this text, or 0.
+  int rowHolding(const std::string& text) const;
+  /// The cursor as the run left it.
+  int cursorRow() const { return screen_->cursorRow(); }
+  int cursorColumn() const { return screen_->cursorColumn(); }
+  /// How many keys the run left unread.
+  std::size_t keysLeft() const { return keysLeft_; }
+
+  ScopedTempDir dir_;
+  FixedClock clock_;
+
+ private:
+  std::unique_ptr<ScreenModel> screen_;
+  std::size_t keysLeft_ = 0;
+};
+
+/// The bytes of THETAG.TXT for the default settings and this tag line.
+std::string defaultTag(const std::string& tagLine);
+
+}  // namespace qcar::testing

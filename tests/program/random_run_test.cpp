@@ -1,0 +1,197 @@
+// Whole runs without switches: the banner, the check, the random choice and the finish.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "program/program_harness.h"
+
+namespace qcar::testing {
+namespace {
+
+const std::string kRule(80, '\xCD');
+
+using RandomRun = ProgramTest;
+
+TEST_F(RandomRun, DefaultRunWritesTheTagAndShowsThePreview) {
+  writeFile("TAGLINES", "Cats make poor typists.\r\n");
+  RunOutcome outcome = run();
+  EXPECT_EQ(outcome.status, 0);
+  std::string tag = readFile("THETAG.TXT");
+  EXPECT_EQ(tag.size(), 55u);
+  EXPECT_EQ(tag, defaultTag("Cats make poor typists."));
+
+  EXPECT_EQ(row(1), kRule);
+  EXPECT_EQ(row(2), "NO");
+  EXPECT_EQ(row(3), "NO");
+  EXPECT_EQ(row(4), "");
+  EXPECT_EQ(row(5), "... Cats make poor typists.");
+  EXPECT_EQ(row(6), "--- QCAR v1.6 [R]");
+  EXPECT_EQ(row(7), "");
+  EXPECT_EQ(row(8), "");
+  EXPECT_EQ(row(9), kRule);
+  EXPECT_EQ(row(23), "                    > If you need help, just type QCAR/? <");
+  EXPECT_EQ(cursorRow(), 23);
+  EXPECT_EQ(cursorColumn(), 59);
+  EXPECT_EQ(screen().cell(1, 80).foreground, 9);
+  EXPECT_EQ(screen().cell(5, 1).foreground, 15);
+  EXPECT_EQ(screen().cell(9, 1).foreground, 9);
+  EXPECT_EQ(screen().cell(23, 21).foreground, 9);
+  EXPECT_EQ(screen().foreground(), 7);
+  EXPECT_EQ(screen().background(), 0);
+  EXPECT_EQ(screen().bellCount(), 0u);
+}
+
+TEST_F(RandomRun, MissingTaglineFileEndsWithNoTaglinesFound) {
+  RunOutcome outcome = run();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(screen().bellCount(), 1u);
+  // Printed over the status line, whose tail stays visible.
+  EXPECT_EQ(row(5), "No taglines found!............]");
+  EXPECT_EQ(screen().cell(5, 1).foreground, 8);
+  EXPECT_EQ(row(6), "You must specify the PATH and FILE NAME of your taglines file");
+  EXPECT_EQ(row(7), "  in the last of the QCAR.CFG file.");
+  EXPECT_EQ(row(8), "  Taglines cannot be longer than 79 characters.");
+  for (int r = 6; r <= 8; ++r) EXPECT_EQ(screen().cell(r, 3).foreground, 10);
+  EXPECT_EQ(screen().foreground(), 7);
+  EXPECT_EQ(cursorRow(), 9);
+  EXPECT_TRUE(fileExists("TAGLINES"));
+  EXPECT_EQ(readFile("TAGLINES"), "");
+  EXPECT_FALSE(fileExists("THETAG.TXT"));
+}
+
+TEST_F(RandomRun, BannerStandsOnRowsOneToFour) {
+  run();
+  EXPECT_EQ(row(1), "\xC9" + std::string(32, '\xCD') + "\xBB");
+  EXPECT_EQ(row(2), "\xBA Quipcarouselle v1.06(\x9F)        \xBA");
+  EXPECT_EQ(row(3), "\xBA" + std::string(32, ' ') + "\xBA");
+  EXPECT_EQ(row(4), "\xC8" + std::string(32, '\xCD') + "\xBC");
+  EXPECT_EQ(screen().cell(2, 24).ch, 0x9F);
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_EQ(screen().cell(r, 34).foreground, 1) << r;
+    EXPECT_EQ(screen().cell(r, 1).foreground, 1) << r;
+  }
+  for (int c = 2; c <= 32; ++c) EXPECT_EQ(screen().cell(2, c).foreground, 11) << c;
+  EXPECT_EQ(screen().cell(2, 33).foreground, 1);
+}
+
+TEST_F(RandomRun, OnlyEligibleLinesAreChosen) {
+  writeFile("TAGLINES",
+            "\r\n \r\n;comment\r\nname @fn@ here\r\nx@n@\r\n@LN@\r\n;@FILE@elsewhere\r\n"
+            "@N@ and @FILE@elsewhere\r\n  \r\n ;not a comment\r\n");
+  std::set<std::string> chosen;
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    run("", {}, seed);
+    std::string tag = readFile("THETAG.TXT");
+    ASSERT_EQ(tag.substr(0, 9), " \r \r\n... ");
+    chosen.insert(tag.substr(9, tag.find("\r\n--- ") - 9));
+  }
+  EXPECT_EQ(chosen, (std::set<std::string>{"  ", " ;not a comment"}));
+}
+
+TEST_F(RandomRun, RedirectLinesSendTheChoiceOnToAnotherFile) {
+  std::filesystem::create_directory("more");
+  writeFile("TAGLINES", "@FILE@more\\Other.Tag\r\n");
+  writeFile("more/other.tag", "From the other file\r\n");
+  run();
+  EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("From the other file"));
+
+  // One character before the marker: the path still starts at the 7th character.
+  writeFile("TAGLINES", "x@FILE@abc\r\n");
+  writeFile("@abc", "Odd but true\r\n");
+  run();
+  EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Odd but true"));
+}
+
+TEST_F(RandomRun, RedirectToAMissingFileIsError53) {
+  writeFile("TAGLINES", "@FILE@gone.tag\r\n");
+  writeFile("THETAG.TXT", "previous");
+  RunOutcome outcome = run();
+  EXPECT_EQ(outcome.status, 0);
+  int r = rowHolding("Error Occured: Error number 53.");
+  ASSERT_GT(r, 0);
+  EXPECT_EQ(row(r + 1), "Possible Causes:");
+  EXPECT_EQ(row(r + 2), "File not found! Could be THETAG.TXT or your tagline file.");
+  EXPECT_EQ(readFile("THETAG.TXT"), "previous");
+}
+
+TEST_F(RandomRun, LfOnlyFileIsOneLine) {
+  writeFile("TAGLINES", "one\ntwo\nthree\n");
+  run();
+  EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("one\ntwo\nthree\n"));
+  // Each LF in the preview ends a row.
+  EXPECT_EQ(row(5), "... one");
+  EXPECT_EQ(row(6), "two");
+  EXPECT_EQ(row(7), "three");
+}
+
+TEST_F(RandomRun, CtrlZEndsTheData) {
+  writeFile("TAGLINES", "first\r\n\x1asecond\r\nthird\r\n");
+  for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+    run("", {}, seed);
+    EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("first"));
+  }
+  // A file that begins with one holds no lines: the read past its end is error 62.
+  writeFile("TAGLINES", "\x1a" "everything after\r\n");
+  run();
+  EXPECT_GT(rowHolding("Error Occured: Error number 62."), 0);
+}
+
+TEST_F(RandomRun, AFileWithNothingToChooseEndsByItself) {
+  const char* files[] = {"\r\n", ";only\r\n;comments\r\n", "@FILE@b.tag\r\n"};
+  writeFile("b.tag", ";nothing\r\n@FILE@TAGLINES.\r\n");
+  for (const char* bytes : files) {
+    writeFile("TAGLINES", bytes);
+    RunOutcome outcome = run();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(screen().bellCount(), 1u);
+    EXPECT_GT(rowHolding("No usable taglines found!"), 0) << bytes;
+    EXPECT_FALSE(fileExists("THETAG.TXT"));
+  }
+}
+
+TEST_F(RandomRun, ARareEligibleLineIsStillFound) {
+  std::string bytes;
+  for (int i = 0; i < 500; ++i) bytes += ";filler\r\n";
+  bytes += "The needle\r\n";
+  writeFile("TAGLINES", bytes);
+  run();
+  EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("The needle"));
+}
+
+TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
+  writeFile("TAGLINES", "Esc \x1b[2J and \x01\x02\x0e\x15 glyphs\r\n");
+  run();
+  EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Esc \x1b[2J and \x01\x02\x0e\x15 glyphs"));
+  EXPECT_EQ(screen().cell(5, 9).ch, 0x1b);
+  EXPECT_EQ(screen().cell(5, 18).ch, 0x01);
+}
+
+// The collections of the BBS days, as real-world input: every run ends well.
+TEST_F(RandomRun, RealTaglineCollectionsGiveWellFormedTags) {
+  std::filesystem::path data = QCAR_TAGLINE_DATA;
+  if (!std::filesystem::exists(data)) GTEST_SKIP() << "no tagline collections at " << data;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    if (entry.path().extension() == ".md") continue;
+    ++files;
+    writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\n" + entry.path().string() + "\r\n");
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+      RunOutcome outcome = run("", {}, seed);
+      ASSERT_EQ(outcome.status, 0) << entry.path();
+      std::string tag = readFile("THETAG.TXT");
+      ASSERT_EQ(tag.substr(0, 9), " \r \r\n... ") << entry.path();
+      ASSERT_GE(tag.size(), 30u);
+      EXPECT_EQ(tag.substr(tag.size() - 21), "--- QCAR v1.6 [R]\r\n\r\n") << entry.path();
+      std::string line = tag.substr(9, tag.size() - 9 - 21 - 2);
+      EXPECT_FALSE(line.empty());
+      EXPECT_NE(line[0], ';');
+      EXPECT_EQ(row(23), "                    > If you need help, just type QCAR/? <");
+    }
+  }
+  EXPECT_GE(files, 6);
+}
+
+}  // namespace
+}  // namespace qcar::testing

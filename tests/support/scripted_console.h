@@ -1,0 +1,75 @@
+// A console for tests: keys from a script, nothing shown, the screen model to read.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace qcar::testing {
+
+/// The keys of a typed text, one per character ("\r" is Enter, "\b" Backspace).
+inline std::vector<std::string> typed(const std::string& text) {
+  std::vector<std::string> keys;
+  for (char c : text) keys.push_back(std::string(1, c));
+  return keys;
+}
+
+/// An extended key: NUL and its scan code.
+inline std::string extended(int scanCode) {
+  return std::string(1, '\0') + static_cast<char>(scanCode);
+}
+
+/// Hands out scripted keys; when they run out the caller is gone.
+class ScriptedKeys : public KeySource {
+ public:
+  void add(const std::vector<std::string>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  void add(const std::string& key) { keys_.push_back(key); }
+  std::optional<std::string> nextKey(bool wait) override {
+    ++asked_;
+    if (keys_.empty()) return std::nullopt;
+    (void)wait;
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  std::size_t left() const { return keys_.size(); }
+  int asked() const { return asked_; }
+
+ private:
+  std::deque<std::string> keys_;
+  int asked_ = 0;
+};
+
+/// Counts how often the program asked for the screen to be shown.
+class CountingDisplay : public Display {
+ public:
+  void show(const ScreenModel&) override { ++shown; }
+  int shown = 0;
+};
+
+/// A console with scripted keys, installed for the life of the object.
+class ScriptedConsole {
+ public:
+  ScriptedConsole() : console_(keys_, display_) { installConsole(&console_); }
+  ~ScriptedConsole() { installConsole(nullptr); }
+  ScriptedKeys& keys() { return keys_; }
+  ScreenModel& screen() { return console_.screen(); }
+  CountingDisplay& display() { return display_; }
+
+ private:
+  ScriptedKeys keys_;
+  CountingDisplay display_;
+  Console console_;
+};
+
+/// One row of the screen with its trailing blanks dropped.
+inline std::string rowOf(const ScreenModel& screen, int row) {
+  std::string text = screen.rowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace qcar::testing
