@@ -1,0 +1,93 @@
+#include "output/tag_transforms.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/environment.h"
+#include "settings/settings.h"
+#include "support/scripted_console.h"
+
+namespace qcar {
+namespace {
+
+class FixedClock : public Clock {
+ public:
+  LocalTime now() override { return time; }
+  LocalTime time{1999, 12, 24, 13, 45, 30, 250'000'000};
+};
+
+class TagTransforms : public ::testing::Test {
+ protected:
+  TagTransforms() {
+    installClock(&clock_);
+    settings = Settings{};
+    settings.tagPrefix = "... ";
+  }
+  ~TagTransforms() override { installClock(nullptr); }
+  std::string transformed(std::string tag) {
+    transformTag(tag);
+    return tag;
+  }
+  FixedClock clock_;
+  testing::ScriptedConsole console_;
+};
+
+const std::string kDate = "12-24-1999";
+const std::string kTime = "13:45:30";
+
+TEST_F(TagTransforms, ExamplesBeforeAndAfter) {
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"B@ (Hello?)", "(\xA8olleH)"},
+      {"B@ [a/b]", "[b\\a]"},
+      {"B@ Today is @D@", kDate + " si yadoT"},
+      {"one@R@two", "one\r\n    two"},
+      {"@D@T@", kDate + "T@"},
+      {"@d@ and @T@", "@d@ and " + kTime},
+      {"B@ ", ""},
+      {"B@ {'`<>}\\", "/{<>'`}"},
+      {"B@ \xA8?", "\xA8\xA8"},  // the inverted mark is never turned back
+      {"b@ not reversed @T@", "b@ not reversed " + kTime},
+      {" B@ not at the start", " B@ not at the start"},
+      {"B@no space", "B@no space"},
+      {"just an @ sign", "just an @ sign"},
+      {"@R@@T@", "\r\n    " + kTime},
+      {"@D@@D@", kDate + kDate},
+      {"@@D@", "@" + kDate},
+      {"tail @D", "tail @D"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transformed(c.before), c.after) << c.before;
+  EXPECT_EQ(testing::rowOf(console_.screen(), 1), "[Searching for Variables......]");
+  EXPECT_EQ(console_.screen().cursorColumn(), 1);
+}
+
+TEST_F(TagTransforms, LineBreakFollowsTheLineEndModeAndThePrefix) {
+  settings.stripLineFeeds = true;
+  EXPECT_EQ(transformed("a@R@b"), "a\r    b");
+  settings.stripLineFeeds = false;
+  settings.tagPrefix = "NO";
+  EXPECT_EQ(transformed("a@R@b"), "a\r\n  b");
+}
+
+TEST_F(TagTransforms, CentreModeRemovesTheLineBreakAndSkipsWhatMovesIn) {
+  settings.centerTag = true;
+  EXPECT_EQ(transformed("a@R@b"), "ab");
+  // The "@T@" moves into the position just examined, so it stays as text.
+  EXPECT_EQ(transformed("@R@@T@"), "@T@");
+  EXPECT_EQ(transformed("x@R@ @T@"), "x " + kTime);
+}
+
+TEST_F(TagTransforms, TimeRoundsHundredthsOfFiftyUp) {
+  clock_.time.nanosecond = 500'000'000;
+  EXPECT_EQ(timeText(), "13:45:31");
+  clock_.time = {1999, 12, 31, 23, 59, 59, 990'000'000};
+  EXPECT_EQ(timeText(), "00:00:00");
+  clock_.time = {2026, 1, 2, 3, 4, 5, 0};
+  EXPECT_EQ(timeText(), "03:04:05");
+  EXPECT_EQ(dateText(), "01-02-2026");
+}
+
+}  // namespace
+}  // namespace qcar
