@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Benchmarks qcar against common tools on the same files in the same run, and prints a table.
+#   bench/bench.sh [SIZE...]      sizes like 1M 10M 100M 1G (default: all four)
+# Needs hyperfine and /usr/bin/time (apt-get install hyperfine time). Builds build/qcar first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1M 10M 100M 1G)
+command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" --target qcar -j"$(nproc)" >/dev/null
+qcar="$root/build/qcar"
+work=$(mktemp -d /tmp/qcar-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+results="$work/results.txt"
+: >"$results"
+
+bytes_of() {
+  local n=${1%[KMG]} unit=${1: -1}
+  case $unit in K) echo $((n * 1024)) ;; M) echo $((n * 1024 * 1024)) ;; G) echo $((n * 1024 * 1024 * 1024)) ;; *) echo "$1" ;; esac
+}
+
+# Mean seconds of one command, from hyperfine's JSON.
+mean_of() {
+  local json=$1
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$json"
+}
+
+# Peak resident set size in KiB.
+peak_of() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null </dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /,"",$2); print $2}'
+}
+
+time_it() {  # name, runs, command...
+  local name=$1 runs=$2
+  shift 2
+  hyperfine --style none --warmup 2 --runs "$runs" --export-json "$work/$name.json" "$@" >/dev/null
+  mean_of "$work/$name.json"
+}
+
+for size in "${sizes[@]}"; do
+  file="$work/tags-$size.txt"
+  python3 "$root/bench/make_taglines.py" "$file" "$(bytes_of "$size")"
+  dir="$work/run-$size"
+  mkdir -p "$dir"
+  printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$file" >"$dir/qcar.cfg"
+  runs=10
+  case $size in 1G) runs=5 ;; esac
+  cat "$file" >/dev/null  # into the page cache, like every tool after it
+  q=$(cd "$dir" && time_it "qcar-$size" "$runs" "$qcar --charset=cp437 </dev/null")
+  w=$(time_it "wc-$size" "$runs" "wc -l $file")
+  s=$(time_it "shuf-$size" "$runs" "shuf -n 1 $file")
+  c=$(time_it "cat-$size" "$runs" "cat $file")
+  qm=$(cd "$dir" && peak_of "$qcar" --charset=cp437)
+  wm=$(peak_of wc -l "$file")
+  sm=$(peak_of shuf -n 1 "$file")
+  echo "choice $size $q $w $s $c $qm $wm $sm" >>"$results"
+done
+
+# A whole default run on a real-sized collection against starting a trivial program.
+small="$work/small"
+mkdir -p "$small"
+python3 "$root/bench/make_taglines.py" "$small/TAGLINES" 50000  # about 1,000 lines
+printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$small/qcar.cfg"
+r=$(cd "$small" && time_it start 200 -N "$qcar --charset=cp437")
+t=$(time_it true 200 -N "/usr/bin/true")
+rm_=$(cd "$small" && peak_of "$qcar" --charset=cp437)
+echo "start $r $t $rm_" >>"$results"
+
+# The lister's page forward on page 1,000 of a large file: 1,000 pages minus 999 pages.
+big="$work/tags-${sizes[-1]}.txt"
+pages="$work/pages"
+mkdir -p "$pages"
+printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$big" >"$pages/qcar.cfg"
+printf '+%.0s' $(seq 999) >"$work/keys999"; printf 'Q' >>"$work/keys999"
+printf '+%.0s' $(seq 1000) >"$work/keys1000"; printf 'Q' >>"$work/keys1000"
+p1=$(cd "$pages" && time_it pages999 5 "$qcar --charset=cp437 /MENU <$work/keys999")
+p2=$(cd "$pages" && time_it pages1000 5 "$qcar --charset=cp437 /MENU <$work/keys1000")
+pm=$(cd "$pages" && /usr/bin/time -v "$qcar" --charset=cp437 /MENU <"$work/keys1000" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /,"",$2); print $2}')
+echo "pages $p1 $p2 $pm" >>"$results"
+
+python3 - "$results" <<'PY'
+import sys
+rows = [line.split() for line in open(sys.argv[1])]
+print("One random choice, qcar against other tools on the same file (mean of hyperfine runs):")
+print()
+print("| file | qcar | wc -l | shuf -n 1 | cat | qcar / wc -l | shuf / qcar | peak memory qcar / wc / shuf |")
+print("|---|---|---|---|---|---|---|---|")
+for r in rows:
+    if r[0] != "choice":
+        continue
+    size, q, w, s, c = r[1], *map(float, r[2:6])
+    qm, wm, sm = (int(x) // 1024 for x in r[6:9])
+    print(f"| {size} | {q*1000:.1f} ms | {w*1000:.1f} ms | {s*1000:.1f} ms | {c*1000:.1f} ms "
+          f"| {q/w:.2f} | {s/q:.1f} | {qm} / {wm} / {sm} MB |")
+for r in rows:
+    if r[0] == "start":
+        q, t, m = float(r[1]), float(r[2]), int(r[3]) // 1024
+        print()
+        print(f"Whole default run on a 1,000-line file: {q*1000:.2f} ms; /usr/bin/true: {t*1000:.2f} ms; "
+              f"ratio {q/t:.2f}; peak memory {m} MB")
+    if r[0] == "pages":
+        a, b, m = float(r[1]), float(r[2]), int(r[3]) // 1024
+        print(f"Lister: page forward on page 1,000: {(b-a)*1000:.2f} ms (999 pages {a*1000:.0f} ms, "
+              f"1,000 pages {b*1000:.0f} ms); peak memory {m} MB")
+PY
