@@ -1,0 +1,97 @@
+# Helpers for the end-to-end tests: qcar in a real terminal (tmux), read as a person sees it.
+# Each test script sources this file and is run as: bash TEST.sh PATH-TO-QCAR
+
+set -euo pipefail
+QCAR=$(realpath "$1")
+E2E_DIR=$(mktemp -d /tmp/qcar-e2e-XXXXXX)
+SOCKET="qcar-e2e-$$-0"
+runs=0
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+failures=0
+
+cleanup() {
+  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  rm -rf "$E2E_DIR"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Starts qcar with these arguments in an 80x25 tmux pane, in folder $E2E_DIR/work. The pane
+# records the terminal modes before and after, qcar's exit status, and every byte qcar sent.
+start_qcar() {
+  local work="$E2E_DIR/work"
+  mkdir -p "$work"
+  rm -f "$work/.go" "$work/.status" "$work/.before" "$work/.after" "$E2E_DIR/raw"
+  local args=""
+  for a in "$@"; do args+=" '$a'"; done
+  cat >"$E2E_DIR/pane.sh" <<SH
+cd '$work'
+while [ ! -f .go ]; do sleep 0.05; done
+stty -g > .before
+'$QCAR'$args
+echo \$? > .status.tmp
+stty -g > .after
+mv .status.tmp .status
+sleep 600
+SH
+  # A new server for every run: a server that is still shutting down refuses a new session.
+  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  SOCKET="qcar-e2e-$$-$runs"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s e2e "bash '$E2E_DIR/pane.sh'"
+  tmux -L "$SOCKET" set-option -g status off >/dev/null
+  tmux -L "$SOCKET" pipe-pane -t e2e -o "cat >> '$E2E_DIR/raw'"
+  touch "$work/.go"
+}
+
+# The pane as text, one line per row.
+screen() { tmux -L "$SOCKET" capture-pane -p -t e2e; }
+# Row N (1-based) of the pane.
+screen_row() { screen | sed -n "${1}p"; }
+# The pane with its colours as escape sequences.
+screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -t e2e; }
+# The cursor as "row column", 1-based.
+cursor() { tmux -L "$SOCKET" display-message -p -t e2e '#{cursor_y} #{cursor_x}' | awk '{print $1+1, $2+1}'; }
+
+keys() { tmux -L "$SOCKET" send-keys -t e2e "$@"; }
+
+# Waits until the pane shows this text (up to 10 seconds).
+wait_for() {
+  local text=$1
+  for _ in $(seq 200); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed: $text"
+  screen >&2
+  return 1
+}
+
+# Waits until qcar has ended and gives its exit status.
+wait_end() {
+  for _ in $(seq 200); do
+    [ -f "$E2E_DIR/work/.status" ] && { cat "$E2E_DIR/work/.status"; return 0; }
+    sleep 0.05
+  done
+  echo "none"
+}
+
+expect_eq() {  # what, got, expected
+  [ "$2" == "$3" ] || fail "$1: got [$2], expected [$3]"
+}
+
+modes_unchanged() {
+  cmp -s "$E2E_DIR/work/.before" "$E2E_DIR/work/.after" || fail "terminal modes changed by the run"
+}
+
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+  echo "ok"
+}
