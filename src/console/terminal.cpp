@@ -1,0 +1,480 @@
+// The real terminal: the renderer of the screen model, raw keys through poll, and the restore of
+// the terminal on every way out, signals included.
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/run_error.h"
+
+namespace qcar {
+namespace {
+
+// ANSI numbers its colours red-green-blue, DOS blue-green-red.
+constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// What a BBS terminal is sent in place of a byte it would take as a control code: the nearest
+// printable look-alike, else a middle dot.
+constexpr unsigned char kStandIns[32] = {
+    ' ', 250, 250, 250, 250, 250, 250, 249,  // blank, ☺ ☻ ♥ ♦ ♣ ♠, •
+    254, 'o', 254, 250, 250, 250, 250, '*',  // ◘ ○ ◙, ♂ ♀ ♪ ♫, ☼
+    '>', '<', '|', '!', 250, 250, 220, '|',  // ► ◄ ↕ ‼, ¶ §, ▬ ↨
+    '^', 'v', '>', '<', 192, '-', '^', 'v',  // ↑ ↓ → ← ∟ ↔ ▲ ▼
+};
+constexpr unsigned char kDeleteStandIn = 250;  // ⌂
+
+std::string cursorTo(int row, int column) {
+  // CUP: the cursor to row and column.
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The SGR that sets both colours of a DOS attribute from nothing.
+std::string colours(int foreground, int background, Charset charset) {
+  int base = foreground & 15;
+  bool bright = base >= 8;
+  std::string params = "0";
+  if (charset == Charset::Cp437) {
+    // BBS terminals take bold as the bright colours and know no 90-97.
+    if (bright) params += ";1";
+    params += ";3" + std::to_string(kDosToAnsi[base & 7]);
+  } else {
+    // Modern terminals draw 1 as bold: the bright colours have numbers of their own.
+    if (bright)
+      params += ";22;9" + std::to_string(kDosToAnsi[base & 7]);
+    else
+      params += ";3" + std::to_string(kDosToAnsi[base & 7]);
+  }
+  if (foreground & 16) params += ";5";
+  params += ";4" + std::to_string(kDosToAnsi[background & 7]);
+  // SGR: the colours.
+  return "\x1b[" + params + "m";
+}
+
+void appendGlyph(std::string& out, unsigned char ch, Charset charset) {
+  if (charset == Charset::Utf8)
+    out += cp437ToUtf8(ch);
+  else if (ch < 32)
+    out += static_cast<char>(kStandIns[ch]);
+  else if (ch == 127)
+    out += static_cast<char>(kDeleteStandIn);
+  else
+    out += static_cast<char>(ch);
+}
+
+// renderFrame with the number of bells to ring given, so that a redraw rings none.
+std::string drawFrame(const ScreenModel* last, const ScreenModel& next, Charset charset,
+                      unsigned bells) {
+  constexpr int kUnknown = -1;
+  // What the terminal is known to show: after a frame, the model's cursor and colours.
+  int penForeground = last ? last->foreground() : kUnknown;
+  int penBackground = last ? last->background() : kUnknown;
+  int row = last ? last->cursorRow() : kUnknown;
+  int column = last ? last->cursorColumn() : kUnknown;
+
+  std::string cells;
+  if (!last) {
+    penForeground = 7;
+    penBackground = 0;
+    cells += colours(penForeground, penBackground, charset);
+    // ED: the screen erased, in those colours where the terminal erases with the background.
+    cells += "\x1b[2J";
+  }
+  for (int r = 1; r <= ScreenModel::kRows; ++r) {
+    for (int c = 1; c <= ScreenModel::kColumns; ++c) {
+      const Cell& cell = next.cell(r, c);
+      if (last && last->cell(r, c) == cell) continue;
+      if (row != r || column != c) cells += cursorTo(r, c);
+      if (cell.foreground != penForeground || cell.background != penBackground) {
+        penForeground = cell.foreground;
+        penBackground = cell.background;
+        cells += colours(penForeground, penBackground, charset);
+      }
+      appendGlyph(cells, cell.ch, charset);
+      row = r;
+      // Where a terminal leaves the cursor after the last column varies: position afresh.
+      column = c < ScreenModel::kColumns ? c + 1 : kUnknown;
+    }
+  }
+
+  std::string out;
+  bool moved = !last || next.cursorRow() != last->cursorRow() ||
+               next.cursorColumn() != last->cursorColumn();
+  bool recoloured = !last || next.foreground() != last->foreground() ||
+                    next.background() != last->background();
+  if (!cells.empty() || moved || recoloured) {
+    // DECTCEM off: no cursor flickers over the cells while they are drawn.
+    out += "\x1b[?25l";
+    // DECAWM off: the last column never wraps or scrolls, whatever the terminal's habit.
+    out += "\x1b[?7l";
+    out += cells;
+    if (row != next.cursorRow() || column != next.cursorColumn())
+      out += cursorTo(next.cursorRow(), next.cursorColumn());
+    if (penForeground != next.foreground() || penBackground != next.background())
+      out += colours(next.foreground(), next.background(), charset);
+    // DECTCEM on: the cursor shows where the model has it.
+    out += "\x1b[?25h";
+  }
+  out.append(bells, '\a');
+  return out;
+}
+
+// --- Shared with the signal handlers: only one terminal exists at a time. ---
+
+// Set only while nextKey sleeps in poll: a signal then just wakes it through the pipe.
+volatile sig_atomic_t gWaiting = 0;
+// The terminal is set up and not yet restored.
+volatile sig_atomic_t gActive = 0;
+// Raw mode is on: gSaved must be put back.
+volatile sig_atomic_t gHaveSaved = 0;
+// Where the last frame left the cursor, row * 256 + column; 0 before the first frame.
+volatile sig_atomic_t gCursorPlace = 0;
+// The terminal came back from the shell: what it shows is unknown.
+volatile sig_atomic_t gRedraw = 0;
+int gWakePipe[2] = {-1, -1};
+termios gSaved;
+termios gRaw;
+
+// SIGPIPE is ignored, never blocked: a blocked one would stay pending and kill the program
+// once the default action is back.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGPIPE};
+constexpr int kBlockedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+struct sigaction gOldActions[std::size(kHandledSignals)];
+
+std::int64_t monotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// Writes all of it, or as much as a failing descriptor takes; async-signal-safe.
+void writeRaw(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// The bytes that undo what drawing changed, built without allocating, for the signal handlers.
+std::size_t restoreBytes(char* buf, int place) {
+  std::size_t n = 0;
+  auto add = [&](const char* s) {
+    while (*s) buf[n++] = *s++;
+  };
+  auto addNumber = [&](int v) {
+    char digits[8];
+    int k = 0;
+    do {
+      digits[k++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v > 0);
+    while (k > 0) buf[n++] = digits[--k];
+  };
+  if (place > 0) {
+    // DECSTBM: the whole screen is the scrolling region again; this homes the cursor, so...
+    add("\x1b[r");
+    // CUP: ...it goes back to where the last frame left it.
+    add("\x1b[");
+    addNumber(place / 256);
+    add(";");
+    addNumber(place % 256);
+    add("H");
+  }
+  // SGR 0: the terminal's own colours.
+  add("\x1b[0m");
+  // DECAWM on: the shell's lines wrap again.
+  add("\x1b[?7h");
+  // DECTCEM on: the cursor shows.
+  add("\x1b[?25h");
+  return n;
+}
+
+// Hands the terminal back as it was found, keeping the last screen on it; async-signal-safe.
+void putTerminalBack() {
+  char buf[64];
+  writeRaw(STDOUT_FILENO, buf, restoreBytes(buf, gCursorPlace));
+  if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+}
+
+void onEndSignal(int sig) {
+  int savedErrno = errno;
+  if (gWaiting && gWakePipe[1] >= 0) {
+    auto b = static_cast<unsigned char>(sig);
+    writeRaw(gWakePipe[1], reinterpret_cast<const char*>(&b), 1);
+    errno = savedErrno;
+    return;
+  }
+  // Outside a wait the program may be anywhere: restore here and leave at once.
+  if (gActive) {
+    gActive = 0;
+    putTerminalBack();
+  }
+  _exit(sig == SIGHUP ? 0 : 128 + sig);
+}
+
+void onStop(int) {
+  int savedErrno = errno;
+  if (gActive) putTerminalBack();
+  // Stop for real, with the default action, and come back here on SIGCONT.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &mine, nullptr);
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  int savedErrno = errno;
+  if (gActive) {
+    if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gRaw);
+    gRedraw = 1;
+    if (gWaiting) {
+      auto b = static_cast<unsigned char>(SIGCONT);
+      writeRaw(gWakePipe[1], reinterpret_cast<const char*>(&b), 1);
+    }
+  }
+  errno = savedErrno;
+}
+
+sigset_t blockedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kBlockedSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void installHandlers() {
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+    int sig = kHandledSignals[i];
+    sigaction(sig, nullptr, &gOldActions[i]);
+    // What the caller chose to ignore (nohup, a shell without job control) stays ignored.
+    if (gOldActions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = sig == SIGPIPE   ? SIG_IGN
+                        : sig == SIGTSTP ? onStop
+                        : sig == SIGCONT ? onContinue
+                                         : onEndSignal;
+    // No handler interrupts another; SA_RESTART spares the rest of the program EINTR.
+    action.sa_mask = blockedSignals();
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void uninstallHandlers() {
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+    sigaction(kHandledSignals[i], &gOldActions[i], nullptr);
+}
+
+}  // namespace
+
+std::string renderFrame(const ScreenModel* last, const ScreenModel& next, Charset charset) {
+  return drawFrame(last, next, charset, last ? next.bellCount() - last->bellCount()
+                                              : next.bellCount());
+}
+
+Charset detectCharset() {
+  const char* term = std::getenv("TERM");
+  std::string_view name = term ? term : "";
+  for (std::string_view pcTerminal : {"ansi", "pc", "scoansi", "syncterm"})
+    if (name.starts_with(pcTerminal)) return Charset::Cp437;
+  // The rest of the program keeps the C locale's rules for bytes: only look.
+  std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "")) {
+    std::string_view codeset = nl_langinfo(CODESET);
+    utf8 = codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8";
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+  return utf8 ? Charset::Utf8 : Charset::Cp437;
+}
+
+Terminal::Terminal(Charset charset, int idleSeconds)
+    : charset_(charset), idleSeconds_(idleSeconds), decoder_(charset) {
+  // No signal may find the terminal half set up.
+  sigset_t handled = blockedSignals();
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &handled, &previousMask);
+
+  if (pipe(gWakePipe) == 0) {
+    for (int fd : gWakePipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  gHaveSaved = 0;
+  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gSaved) == 0) {
+    gRaw = gSaved;
+    // Keys one by one and unechoed; ISIG stays so that Ctrl-C and Ctrl-Z still signal.
+    gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    // CR arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits of every byte.
+    gRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | INPCK);
+    gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    // A read after poll never blocks, and a read of nothing is the end, not an empty moment.
+    gRaw.c_cc[VMIN] = 1;
+    gRaw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &gRaw) == 0) gHaveSaved = 1;
+  }
+  gCursorPlace = 0;
+  gRedraw = 0;
+  gWaiting = 0;
+  gActive = 1;
+  installHandlers();
+  lastKeyMs_ = monotonicMs();
+
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+Terminal::~Terminal() {
+  sigset_t handled = blockedSignals();
+  sigset_t previousMask;
+  sigprocmask(SIG_BLOCK, &handled, &previousMask);
+  if (gActive) {
+    gActive = 0;
+    putTerminalBack();
+  }
+  gHaveSaved = 0;
+  uninstallHandlers();
+  for (int& fd : gWakePipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+void Terminal::writeOut(const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0 && !callerGone_) {
+    ssize_t n = write(STDOUT_FILENO, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the descriptor non-blocking: wait until the terminal takes more.
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, -1);
+    } else {
+      // Other write errors are ignored; these two say nobody is there to read.
+      if (n < 0 && (errno == EIO || errno == EPIPE)) callerGone_ = true;
+      return;
+    }
+  }
+}
+
+void Terminal::show(const ScreenModel& screen) {
+  unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
+  bool unknown = !shown_ || gRedraw;
+  gRedraw = 0;
+  writeOut(drawFrame(unknown ? nullptr : &*shown_, screen, charset_, bells));
+  shown_ = screen;
+  gCursorPlace = screen.cursorRow() * 256 + screen.cursorColumn();
+}
+
+void Terminal::redraw() {
+  gRedraw = 0;
+  if (shown_) writeOut(drawFrame(nullptr, *shown_, charset_, 0));
+}
+
+void Terminal::takeSignals() {
+  int endStatus = 0;
+  unsigned char signals[16];
+  ssize_t n;
+  while ((n = read(gWakePipe[0], signals, sizeof signals)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      int sig = signals[i];
+      if (sig == SIGHUP) callerGone_ = true;
+      if (sig == SIGINT || sig == SIGTERM) endStatus = 128 + sig;
+    }
+  }
+  if (endStatus != 0) throw ProgramEnd{endStatus};
+}
+
+void Terminal::readInput(std::int64_t nowMs) {
+  char buf[4096];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), nowMs, keys_);
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // The end of a file or pipe, a hung-up terminal (EIO), or any other failure: no more keys.
+  decoder_.finish(keys_);
+  inputEnded_ = true;
+}
+
+std::optional<std::string> Terminal::nextKey(bool wait) {
+  for (;;) {
+    if (gRedraw) redraw();
+    std::int64_t now = monotonicMs();
+    if (!keys_.empty()) {
+      std::string key = std::move(keys_.front());
+      keys_.erase(keys_.begin());
+      lastKeyMs_ = now;
+      return key;
+    }
+    if (inputEnded_ || callerGone_) return std::nullopt;
+    std::int64_t idleEnd = idleSeconds_ > 0 ? lastKeyMs_ + idleSeconds_ * 1000LL : -1;
+    if (idleEnd >= 0 && now >= idleEnd) {
+      callerGone_ = true;
+      return std::nullopt;
+    }
+
+    // Sleep until a byte, a signal, the Esc timeout or the idle limit: never spin.
+    std::int64_t until = wait ? -1 : now;
+    for (std::int64_t moment : {decoder_.deadline(), idleEnd})
+      if (moment >= 0 && (until < 0 || moment < until)) until = moment;
+    int timeout =
+        until < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(until - now, 0, 1 << 30));
+
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    gWaiting = 1;
+    // A SIGCONT since the check above found gWaiting unset and left no byte in the pipe.
+    if (gRedraw) timeout = 0;
+    int ready = poll(fds, 2, timeout);
+    int pollError = errno;
+    gWaiting = 0;
+    // A signal that came between poll's return and here is in the pipe too.
+    takeSignals();
+    if (ready < 0 && pollError != EINTR) {
+      callerGone_ = true;
+      continue;
+    }
+    now = monotonicMs();
+    if (ready > 0 && fds[0].revents != 0) {
+      if (fds[0].revents & POLLIN) {
+        readInput(now);
+      } else {
+        // Hung up or failed with nothing left to read.
+        decoder_.finish(keys_);
+        inputEnded_ = true;
+      }
+    }
+    decoder_.expire(now, keys_);
+    if (keys_.empty() && !inputEnded_ && !callerGone_ && !wait) return std::string();
+  }
+}
+
+}  // namespace qcar
