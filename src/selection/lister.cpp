@@ -1,10 +1,271 @@
-// Placeholder until the lister lands: the random choice.
+// The tagline lister of "/MENU": numbered pages of the tagline file under a one-key menu.
 #include "selection/lister.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/environment.h"
+#include "console/files.h"
+#include "console/numbers.h"
 #include "selection/random_chooser.h"
+#include "selection/tagline_file.h"
+#include "settings/settings.h"
 
 namespace qcar {
+namespace {
 
-void runLister() { chooseRandomTag(); }
+constexpr int kTagFile = 9;
+constexpr int kProbeFile = 6;
+// A line that ends on this row or below closes the page: the menu needs rows 21-24.
+constexpr int kMenuRow = 21;
+constexpr float kPageLines = 20;
+
+const std::string kPromptBlanks(70, ' ');
+const std::string kBlankRow(80, ' ');
+
+// What the lister counts while it runs. Single precision, like the counters of the DOS lister,
+// so that page figures such as .95 and the paging limits come out as its users know them.
+struct Listing {
+  float totalLines = 0;
+  float listedCount = 0;
+  float targetLine = 0;
+  // listedCount when the page now shown began: where "Q" at the search question goes back to.
+  float pageStart = 0;
+};
+
+void openTagFile() {
+  openFile(settings.tagFile, kTagFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+}
+
+// The file is never held in memory: a place in it is found again by reading forward.
+void reopenTagFile() {
+  closeFile(kTagFile);
+  openTagFile();
+}
+
+// How many steps a counter going up by one from 0 takes while it is below the limit: the limit
+// rounded up. Counted whole, so that a limit past 2^24, where a single-precision counter would
+// stop growing, is still reached; a limit beyond any file reads to the end, where readLine
+// raises 62.
+std::uint64_t stepsBelow(float limit) {
+  if (!(limit > 0)) return 0;
+  if (limit >= std::ldexp(1.0f, 64)) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(std::ceil(limit));
+}
+
+// A typed number held as single precision; beyond its range it becomes an infinity rather
+// than an undefined conversion.
+float singlePrecision(double value) {
+  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
+  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+// The sign place dropped and four characters at most, as the list has always been numbered:
+// line 12345 shows as 1234.
+std::string numberLabel(float count) { return numberText(count).substr(1, 4) + ": "; }
+
+// The empty text is found in every line but an empty one.
+bool holds(const std::string& line, const std::string& part) {
+  return !line.empty() && line.find(part) != std::string::npos;
+}
+
+// The prompts of "T", "A" and "S", and the chooser's status after "R", stand on the title row.
+void clearPromptArea() {
+  setColor(15, 1);
+  locate(24, 3);
+  printText(kPromptBlanks);
+  locate(24, 3);
+}
+
+void start(Listing& listing) {
+  listing.totalLines = 0;
+  closeAllFiles();
+  openTagFile();
+  listing.totalLines = static_cast<float>(countLines(kTagFile));
+  reopenTagFile();
+  clearScreen();
+  listing.listedCount = 0;
+}
+
+// Lists from the reading position until a line ends on the menu's rows; false when the file
+// ends first.
+bool listPage(Listing& listing) {
+  listing.pageStart = listing.listedCount;
+  do {
+    if (atEndOfFile(kTagFile)) return false;
+    listing.listedCount += 1;
+    setColor(5);
+    printText(numberLabel(listing.listedCount));
+    currentTag = readLine(kTagFile);
+    setColor(13);
+    printLine(currentTag);
+  } while (cursorRow() < kMenuRow);
+  return true;
+}
+
+// Drawn from the cursor's row; the line ends scroll a page that overran until the border
+// stands on row 21.
+void drawMenu(const Listing& listing) {
+  setColor(9);
+  printLine("\xDA" + std::string(77, '\xC4') + "\xBF");
+  printText("\xB3");
+  setColor(11);
+  printText("       [T] to input tagline #, [Q]uit, [S]earch, [+] Forward, [-] Back  ");
+  setColor(9, 0);
+  printLine("     \xB3");
+  printText("\xB3");
+  setColor(11);
+  printText("               [A]nother Tagline File        [R]andom Tagline           ");
+  setColor(9, 0);
+  printLine("     \xB3");
+  locate(24, 1);
+  printText("\xC0");
+  setColor(15, 1);
+  printText("               Quipcarouselle v1.06(\x9F) - Tagline Lister Mode                 ");
+  setColor(9, 0);
+  printText("\xD9");
+  setColor(std::nullopt, 0);
+  locate(21, 74);
+  printNumber(listing.listedCount / kPageLines);
+  printLine();
+}
+
+// The next line read is line listedCount + 1.
+void reposition(const Listing& listing) {
+  reopenTagFile();
+  skipLines(kTagFile, stepsBelow(listing.listedCount));
+}
+
+// With no target nothing is read, and currentTag keeps the line read last.
+void jump(const Listing& listing) {
+  setColor(15);
+  clearScreen();
+  reopenTagFile();
+  std::uint64_t reads = stepsBelow(listing.targetLine);
+  if (reads == 0) return;
+  skipLines(kTagFile, reads - 1);
+  currentTag = readLine(kTagFile);
+}
+
+enum class After { List, Done };
+
+After takeByNumber(Listing& listing) {
+  clearPromptArea();
+  std::string key = readKeyboardLine("Enter Tagline # now: ");
+  listing.targetLine = singlePrecision(numberValue(key));
+  setColor(std::nullopt, 0);
+  jump(listing);
+  return After::Done;
+}
+
+// Asks until the name given is a file that holds data; a missing one is left behind empty.
+After anotherFile(Listing& listing) {
+  for (;;) {
+    clearPromptArea();
+    settings.tagFile = askField("Enter Path and Name of Tagline File: ");
+    openFile(settings.tagFile, kProbeFile, FileMode::RandomAccess, FileAccess::Unstated,
+             FileSharing::Unstated);
+    if (fileLength(kProbeFile) != 0) break;
+    closeFile(kProbeFile);
+  }
+  setColor(std::nullopt, 0);
+  start(listing);
+  return After::List;
+}
+
+After randomTag() {
+  clearPromptArea();
+  setColor(std::nullopt, 0);
+  chooseRandomTag();
+  return After::Done;
+}
+
+// From the line after the page to the end of the file, without wrapping round.
+After search(Listing& listing) {
+  clearPromptArea();
+  std::string searchText = upperCased(readKeyboardLine("Search Text: "));
+  setColor(std::nullopt, 0);
+  // The screen is blanked before every line read; clearing it again while nothing has been
+  // drawn on it would change nothing and cost more than the search on a large file.
+  bool blank = false;
+  while (!atEndOfFile(kTagFile)) {
+    if (!blank) clearScreen();
+    blank = true;
+    currentTag = readLine(kTagFile);
+    if (!holds(upperCased(currentTag), searchText)) continue;
+    locate(3, 1);
+    printLine(currentTag);
+    printLine();
+    std::string answer = upperCased(askField("Is This It [Y/N/Q]? "));
+    if (answer == "Y") return After::Done;
+    if (answer == "Q") {
+      // The search is called off: the page it began on comes back, numbered as in the file.
+      clearScreen();
+      listing.listedCount = listing.pageStart;
+      reposition(listing);
+      return After::List;
+    }
+    blank = false;
+  }
+  reposition(listing);
+  return After::List;
+}
+
+// Only rows 1-20 are blanked: the next page's menu is drawn over the old one.
+void blankPage() {
+  locate(1, 1);
+  for (int row = 1; row <= 20; ++row) printLine(kBlankRow);
+  locate(1);
+}
+
+After forward(Listing& listing) {
+  blankPage();
+  reposition(listing);
+  return After::List;
+}
+
+After back(Listing& listing) {
+  blankPage();
+  listing.listedCount -= 2 * kPageLines;
+  if (listing.listedCount < 0) listing.listedCount = 0;
+  reposition(listing);
+  return After::List;
+}
+
+// Waits for a key that means something here; any other key does nothing at all.
+After obeyCommand(Listing& listing) {
+  for (;;) {
+    std::string key = waitKey();
+    std::string command = upperCased(key);
+    if (command == "T") return takeByNumber(listing);
+    if (command == "A") return anotherFile(listing);
+    if (command == "R") return randomTag();
+    if (command == "Q") endProgram();
+    if (command == "S") return search(listing);
+    // "+" only while more than a page follows the last line listed.
+    if (key == "+" && listing.totalLines - kPageLines > listing.listedCount)
+      return forward(listing);
+    if (key == "-" && listing.listedCount > kPageLines) return back(listing);
+  }
+}
+
+}  // namespace
+
+void runLister() {
+  Listing listing;
+  start(listing);
+  while (listPage(listing)) {
+    drawMenu(listing);
+    if (obeyCommand(listing) == After::Done) return;
+  }
+  // The file ended before a page filled; with no target the last line listed is the choice.
+  jump(listing);
+}
 
 }  // namespace qcar
