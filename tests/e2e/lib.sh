@@ -95,3 +95,9 @@ finish() {
   fi
   echo "ok"
 }
+
+# The pid of the running qcar.
+qcar_pid() { pgrep -n -f "^$QCAR" || true; }
+
+# CPU ticks (user + system) a process has used.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
