@@ -69,15 +69,17 @@ t=$(time_it true 200 -N "/usr/bin/true")
 rm_=$(cd "$small" && peak_of "$qcar" --charset=cp437)
 echo "start $r $t $rm_" >>"$results"
 
-# The lister's page forward on page 1,000 of a large file: 1,000 pages minus 999 pages.
+# The lister's page forward over the first 1,000 pages of a large file: 1,000 pages against
+# none, so each page's cost is the difference over 1,000. Page n reads n pages forward again, so
+# the 1,000th costs about twice the average.
 big="$work/tags-${sizes[-1]}.txt"
 pages="$work/pages"
 mkdir -p "$pages"
 printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$big" >"$pages/qcar.cfg"
-printf '+%.0s' $(seq 999) >"$work/keys999"; printf 'Q' >>"$work/keys999"
+printf 'Q' >"$work/keys0"
 printf '+%.0s' $(seq 1000) >"$work/keys1000"; printf 'Q' >>"$work/keys1000"
-p1=$(cd "$pages" && time_it pages999 5 "$qcar --charset=cp437 /MENU <$work/keys999")
-p2=$(cd "$pages" && time_it pages1000 5 "$qcar --charset=cp437 /MENU <$work/keys1000")
+p1=$(cd "$pages" && time_it pages0 10 "$qcar --charset=cp437 /MENU <$work/keys0")
+p2=$(cd "$pages" && time_it pages1000 10 "$qcar --charset=cp437 /MENU <$work/keys1000")
 pm=$(cd "$pages" && /usr/bin/time -v "$qcar" --charset=cp437 /MENU <"$work/keys1000" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /,"",$2); print $2}')
 echo "pages $p1 $p2 $pm" >>"$results"
 
@@ -92,17 +94,17 @@ for r in rows:
     if r[0] != "choice":
         continue
     size, q, w, s, c = r[1], *map(float, r[2:6])
-    qm, wm, sm = (int(x) // 1024 for x in r[6:9])
+    qm, wm, sm = (int(x) / 1024 for x in r[6:9])
     print(f"| {size} | {q*1000:.1f} ms | {w*1000:.1f} ms | {s*1000:.1f} ms | {c*1000:.1f} ms "
-          f"| {q/w:.2f} | {s/q:.1f} | {qm} / {wm} / {sm} MB |")
+          f"| {q/w:.2f} | {s/q:.1f} | {qm:.1f} / {wm:.1f} / {sm:.1f} MB |")
 for r in rows:
     if r[0] == "start":
-        q, t, m = float(r[1]), float(r[2]), int(r[3]) // 1024
+        q, t, m = float(r[1]), float(r[2]), int(r[3]) / 1024
         print()
         print(f"Whole default run on a 1,000-line file: {q*1000:.2f} ms; /usr/bin/true: {t*1000:.2f} ms; "
-              f"ratio {q/t:.2f}; peak memory {m} MB")
+              f"ratio {q/t:.2f}; peak memory {m:.1f} MB")
     if r[0] == "pages":
-        a, b, m = float(r[1]), float(r[2]), int(r[3]) // 1024
-        print(f"Lister: page forward on page 1,000: {(b-a)*1000:.2f} ms (999 pages {a*1000:.0f} ms, "
-              f"1,000 pages {b*1000:.0f} ms); peak memory {m} MB")
+        a, b, m = float(r[1]), float(r[2]), int(r[3]) / 1024
+        print(f"Lister: a page forward, averaged over the first 1,000 pages: {(b-a):.3f} ms "
+              f"(no paging {a*1000:.1f} ms, 1,000 pages {b*1000:.1f} ms); peak memory {m:.1f} MB")
 PY

@@ -74,7 +74,9 @@ struct OpenFile {
   std::unique_ptr<unsigned char[]> buffer;
   std::size_t pos = 0;
   std::size_t end = 0;
+  off_t bufferOffset = 0;  // where buffer[0] stands in the file
   bool exhausted = false;
+  bool untouched = true;   // nothing read yet: the reading position is the file's start
   LineScanState scan;
   // Writing.
   std::string pending;
@@ -263,11 +265,70 @@ bool refill(OpenFile& f) {
       if (errno == EINTR) continue;
       raiseNative(errno, Cause::Read);
     }
+    f.bufferOffset += static_cast<off_t>(f.end);
     f.pos = 0;
     f.end = static_cast<std::size_t>(n);
+    f.untouched = false;
     if (n == 0) f.exhausted = true;
     return n > 0;
   }
+}
+
+// Counting a file from its start leaves a mark every so many lines: where a line begins, just
+// after the CR that ended the line before. Reading forward to a line can then start from the
+// nearest mark instead of the file's start, as long as the file has not changed since.
+constexpr std::uint64_t kLinesPerMark = 16384;
+
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileVersion& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+struct LineMark {
+  std::uint64_t line;  // lines before this place
+  off_t offset;
+};
+
+struct LineMarks {
+  FileVersion version;
+  std::vector<LineMark> marks;
+};
+
+LineMarks lastCounted;
+
+bool versionOf(int fd, FileVersion& version) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+// Moves a file that has not been read yet to the last mark at or before this line; gives the
+// number of lines that lie before the new reading position.
+std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
+  if (!f.untouched || lastCounted.marks.empty()) return 0;
+  FileVersion now;
+  if (!versionOf(f.fd, now) || !(now == lastCounted.version)) return 0;
+  const LineMark* best = nullptr;
+  for (const LineMark& mark : lastCounted.marks) {
+    if (mark.line > line) break;
+    best = &mark;
+  }
+  if (!best || lseek(f.fd, best->offset, SEEK_SET) != best->offset) return 0;
+  f.bufferOffset = best->offset;
+  f.pos = f.end = 0;
+  f.untouched = false;
+  f.scan = LineScanState{};
+  f.scan.dropLineFeed = true;
+  return best->line;
 }
 
 // Skips NULs and the LF that belongs to the last line end; true when data is left.
@@ -438,7 +499,7 @@ bool atEndOfFile(int number) {
 
 void skipLines(int number, std::uint64_t count) {
   OpenFile& f = reader(number);
-  std::uint64_t ends = 0;
+  std::uint64_t ends = jumpToMark(f, count);
   f.scan.keptLineFeed = false;
   f.scan.lineOpen = false;
   while (ends < count) {
@@ -456,13 +517,20 @@ void skipLines(int number, std::uint64_t count) {
 
 std::uint64_t countLines(int number) {
   OpenFile& f = reader(number);
+  LineMarks counted;
+  bool marking = f.untouched && versionOf(f.fd, counted.version);
   std::uint64_t ends = 0;
   f.scan.keptLineFeed = false;
   f.scan.lineOpen = false;
-  while (refill(f))
-    f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, UINT64_MAX, ends);
+  while (refill(f)) {
+    std::uint64_t limit = marking ? ends + kLinesPerMark : UINT64_MAX;
+    f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, limit, ends);
+    if (marking && ends == limit)
+      counted.marks.push_back({ends, f.bufferOffset + static_cast<off_t>(f.pos)});
+  }
   if (f.scan.lineOpen) ++ends;
   f.scan.lineOpen = false;
+  if (marking) lastCounted = std::move(counted);
   return ends;
 }
 

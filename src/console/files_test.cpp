@@ -105,6 +105,36 @@ TEST_F(FilesTest, ReadingAcrossTheBufferKeepsTheRules) {
   EXPECT_EQ(readLine(1), lines.back());
 }
 
+TEST_F(FilesTest, ReadingForwardAfterACountGivesTheSameLines) {
+  // Enough lines for the count to leave marks that reading forward starts from.
+  auto lineOf = [](int i, int shift) {
+    return std::to_string(i) + std::string(static_cast<std::size_t>((i + shift) % 23), 'q');
+  };
+  auto fileOf = [&](int shift) {
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) bytes += lineOf(i, shift) + (i % 1000 == 0 ? "\r\0\n" : "\r\n");
+    return bytes;
+  };
+  writeFile("many.txt", fileOf(0));
+  for (std::uint64_t k : {0u, 1u, 16383u, 16384u, 16385u, 40000u, 65536u, 69999u}) {
+    openFile("many.txt", 8, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+    EXPECT_EQ(countLines(8), 70000u);
+    closeFile(8);
+    openFile("many.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+    skipLines(1, k);
+    EXPECT_EQ(readLine(1), lineOf(static_cast<int>(k), 0)) << k;
+    closeFile(1);
+  }
+  // A file changed after the count is read from its start again.
+  openFile("many.txt", 8, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  countLines(8);
+  closeFile(8);
+  writeFile("many.txt", fileOf(5));
+  openFile("many.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  skipLines(1, 50000);
+  EXPECT_EQ(readLine(1), lineOf(50000, 5));
+}
+
 TEST_F(FilesTest, ALineLongerThanTheStringLimitIsError14) {
   writeFile("ok.txt", std::string(kMaxLineLength, 'a') + "\r\n");
   EXPECT_EQ(readAll("ok.txt").at(0).size(), kMaxLineLength);

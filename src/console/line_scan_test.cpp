@@ -59,6 +59,48 @@ TEST(LineScan, FastScanAgreesWithTheByteRulesOnAnyBytes) {
   }
 }
 
+TEST(LineScan, ChunkCountingAgreesOnLongMostlyPlainText) {
+  // Long texts of ordinary lines with an odd byte or pair here and there, so that whole chunks
+  // are counted at speed and the odd ones fall back to the rules.
+  std::string plain;
+  while (plain.size() < 9000) plain += "an ordinary line of text\r\n";
+  // Kept LFs and CRs right where a counted chunk would begin.
+  for (const std::string& start : {std::string(15, 'a') + "\n\r", std::string(14, 'a') + "\n\r\n\r",
+                                   std::string(16, 'a') + "\r", std::string(15, 'a') + "\n\r\n\r"}) {
+    std::string bytes = start + plain;
+    Result slow = scan(bytes, false);
+    Result fast = scan(bytes, true);
+    EXPECT_EQ(fast.ends, slow.ends) << start;
+    EXPECT_EQ(fast.open, slow.open) << start;
+  }
+
+  std::mt19937 random(777);
+  const std::string odd[] = {"\n\r", "\r\n\r", "\0"s, "\x1a", "\n", "\r", "\r\n\n\r", "\r\r"};
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    std::size_t size = 4000 + random() % 30000;
+    int oddEvery = 50 + static_cast<int>(random() % 5000);
+    while (bytes.size() < size) {
+      if (static_cast<int>(random() % oddEvery) == 0) {
+        const std::string& o = odd[random() % std::size(odd)];
+        if (o == "\x1a" && round % 4) continue;
+        bytes += o;
+      } else {
+        bytes += std::string(random() % 60, 'a' + static_cast<char>(random() % 26));
+        bytes += random() % 7 ? "\r\n" : "\r";
+      }
+    }
+    std::uint64_t limit = round % 3 == 0 ? random() % 500 + 1 : UINT64_MAX;
+    std::size_t chunk = round % 5 == 0 ? random() % 9000 + 1 : 0;
+    Result slow = scan(bytes, false, limit);
+    Result fast = scan(bytes, true, limit, chunk);
+    ASSERT_EQ(fast.ends, slow.ends) << round;
+    ASSERT_EQ(fast.used, slow.used) << round;
+    ASSERT_EQ(fast.open, slow.open) << round;
+    ASSERT_EQ(fast.ended, slow.ended) << round;
+  }
+}
+
 TEST(LineScan, CountsLineEndsByTheRules) {
   const struct {
     std::string bytes;
