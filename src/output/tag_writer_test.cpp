@@ -127,10 +127,11 @@ TEST_F(TagWriter, CentrePadByTagLength) {
 }
 
 TEST_F(TagWriter, AnAccentAlonePrefixCentresWithNoPrefix) {
-  settings.tagPrefix = "`";
+  settings.tagPrefix = std::string(1, '`');
   settings.centerTag = true;
   write("abc");
-  EXPECT_EQ(written_, std::string(38, ' ') + "abc ");
+  const std::string pad(38, ' ');
+  EXPECT_EQ(written_, pad + "abc ");
 }
 
 }  // namespace
