@@ -323,7 +323,8 @@ Terminal::Terminal(Charset charset, int idleSeconds)
     }
   }
   gHaveSaved = 0;
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gSaved) == 0) {
+  keyboardIsTerminal_ = isatty(STDIN_FILENO);
+  if (keyboardIsTerminal_ && tcgetattr(STDIN_FILENO, &gSaved) == 0) {
     gRaw = gSaved;
     // Keys one by one and unechoed; ISIG stays so that Ctrl-C and Ctrl-Z still signal.
     gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
@@ -420,14 +421,22 @@ void Terminal::readInput(std::int64_t nowMs) {
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  // The end of a file or pipe, a hung-up terminal (EIO), or any other failure: no more keys.
-  decoder_.finish(keys_);
-  inputEnded_ = true;
+  // The end of a file or pipe is the end of the input, and the keys it held still count. A
+  // terminal that reads nothing or fails has hung up, and so has a pipe that fails.
+  if (n == 0 && !keyboardIsTerminal_) {
+    decoder_.finish(keys_);
+    inputEnded_ = true;
+  } else {
+    callerGone_ = true;
+  }
 }
 
 std::optional<std::string> Terminal::nextKey(bool wait) {
   for (;;) {
     if (gRedraw) redraw();
+    // A caller who is gone gets nothing more: not even the keys already typed, nor a line
+    // half typed.
+    if (callerGone_) throw ProgramEnd{0};
     std::int64_t now = monotonicMs();
     if (!keys_.empty()) {
       std::string key = std::move(keys_.front());
@@ -435,11 +444,11 @@ std::optional<std::string> Terminal::nextKey(bool wait) {
       lastKeyMs_ = now;
       return key;
     }
-    if (inputEnded_ || callerGone_) return std::nullopt;
+    if (inputEnded_) return std::nullopt;
     std::int64_t idleEnd = idleSeconds_ > 0 ? lastKeyMs_ + idleSeconds_ * 1000LL : -1;
     if (idleEnd >= 0 && now >= idleEnd) {
       callerGone_ = true;
-      return std::nullopt;
+      continue;
     }
 
     // Sleep until a byte, a signal, the Esc timeout or the idle limit: never spin.
@@ -466,8 +475,10 @@ std::optional<std::string> Terminal::nextKey(bool wait) {
     if (ready > 0 && fds[0].revents != 0) {
       if (fds[0].revents & POLLIN) {
         readInput(now);
+      } else if (keyboardIsTerminal_ || (fds[0].revents & POLLERR)) {
+        callerGone_ = true;
       } else {
-        // Hung up or failed with nothing left to read.
+        // A pipe whose writer has closed, with nothing left to read.
         decoder_.finish(keys_);
         inputEnded_ = true;
       }

@@ -52,6 +52,7 @@ class Terminal : public KeySource, public Display {
   std::vector<std::string> keys_;
   bool inputEnded_ = false;
   bool callerGone_ = false;
+  bool keyboardIsTerminal_ = false;
   std::int64_t lastKeyMs_ = 0;
 };
 

@@ -578,20 +578,30 @@ TEST(Terminal, WithoutWaitingAnswersAtOnce) {
   EXPECT_EQ(esc, "\x1b");
 }
 
+// The caller gone ends the program at once: keys typed before it are not handed out.
+std::optional<int> endOf(Terminal& terminal, bool wait) {
+  try {
+    terminal.nextKey(wait);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return std::nullopt;
+}
+
 TEST(Terminal, IdleLimitIsTheCallerGone) {
-  std::optional<std::string> waited, polled;
+  std::optional<int> waited, polled;
   {
     PipedStdio stdio;
     Terminal terminal(Charset::Utf8, 1);
-    waited = terminal.nextKey(true);
-    polled = terminal.nextKey(false);
+    waited = endOf(terminal, true);
+    polled = endOf(terminal, false);
   }
-  EXPECT_EQ(waited, std::nullopt);
-  EXPECT_EQ(polled, std::nullopt);
+  EXPECT_EQ(waited, 0);
+  EXPECT_EQ(polled, 0);
 }
 
 TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
-  std::optional<std::string> key;
+  std::optional<int> ended;
   {
     PipedStdio stdio;
     stdio.type("x");
@@ -599,9 +609,9 @@ TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
     stdio.closeOutput();
     ScreenModel model;
     terminal.show(model);
-    key = terminal.nextKey(true);
+    ended = endOf(terminal, true);
   }
-  EXPECT_EQ(key, std::nullopt);
+  EXPECT_EQ(ended, 0);
 }
 
 TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {

@@ -1,5 +1,6 @@
 // qcar: puts a tagline under a BBS message. Reads the program's own options, then runs on the
 // real terminal.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,9 @@ bool parseSeconds(std::string_view text, int& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit is a full disk here: the write fails and becomes error 61 instead of
+  // killing the program halfway through a line.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string charset = "auto";
   int idleSeconds = 0;

@@ -32,6 +32,7 @@ start_qcar() {
 cd '$work'
 while [ ! -f .go ]; do sleep 0.05; done
 stty -g > .before
+${PANE_SETUP:-}
 '$QCAR'$args
 echo \$? > .status.tmp
 stty -g > .after

@@ -1,0 +1,78 @@
+# Faults as they happen to a real run: a full disk, a missing folder, a locked file, and the
+# caller leaving or the run being stopped at every screen that waits for keys.
+source "$(dirname "$0")/lib.sh"
+work="$E2E_DIR/work"
+mkdir -p "$work"
+for i in $(seq 60); do printf 'Tagline number %d of a file long enough to pass a kilobyte\r\n' "$i"; done >"$work/TAGLINES"
+tags_sum=$(md5sum <"$work/TAGLINES")
+
+report_shows() {  # code, what
+  screen | grep -qF "Error Occured: Error number $1." || { fail "$2: no report for error $1"; screen >&2; }
+}
+
+# THETAG.TXT on a full disk.
+ln -s /dev/full "$work/THETAG.TXT"
+start_qcar
+expect_eq "full disk: status" "$(wait_end)" 0
+report_shows 61 "full disk on THETAG.TXT"
+modes_unchanged
+rm -f "$work/THETAG.TXT"
+
+# An appended line on a full disk: the tagline file keeps every byte it had.
+PANE_SETUP='ulimit -f 1' start_qcar /INPUT
+wait_for "Enter your tagline on the line below"
+keys -l "A quip with nowhere to go"
+keys Enter
+expect_eq "full disk on append: status" "$(wait_end)" 0
+report_shows 61 "full disk on an appended line"
+expect_eq "tagline file after a failed append" "$(md5sum <"$work/TAGLINES")" "$tags_sum"
+modes_unchanged
+
+# A tagline path through a folder that is not there.
+printf 'NO\r\nNO\r\n \r\n... \r\nnowhere/TAGS\r\n' >"$work/qcar.cfg"
+start_qcar
+expect_eq "missing folder: status" "$(wait_end)" 0
+report_shows 76 "missing folder"
+screen | grep -qF "Path not found. Try it again some other time...!" || fail "no path cause line"
+rm -f "$work/qcar.cfg"
+
+# Another process holds the tagline file with an exclusive lock.
+flock -o -x "$work/TAGLINES" sleep 20 &
+locker=$!
+sleep 0.2
+start_qcar
+expect_eq "locked file: status" "$(wait_end)" 0
+report_shows 70 "locked tagline file"
+kill "$locker" 2>/dev/null || true
+wait "$locker" 2>/dev/null || true
+
+# Every screen that waits for keys, left in three ways.
+go_to() {  # screen name: start qcar and bring it to that screen
+  case $1 in
+    menu) start_qcar /MENU; wait_for "Tagline Lister Mode" ;;
+    number) start_qcar /MENU; wait_for "Tagline Lister Mode"; keys t; wait_for "Enter Tagline # now:" ;;
+    file) start_qcar /MENU; wait_for "Tagline Lister Mode"; keys a; wait_for "Enter Path and Name of Tagline File:" ;;
+    search) start_qcar /MENU; wait_for "Tagline Lister Mode"; keys s; wait_for "Search Text:" ;;
+    question) start_qcar /MENU; wait_for "Tagline Lister Mode"; keys s; wait_for "Search Text:"
+      keys -l "number 33"; keys Enter; wait_for "Is This It [Y/N/Q]?" ;;
+    entry) start_qcar /INPUT; wait_for "Enter your tagline on the line below"; keys -l "half typed" ;;
+  esac
+}
+for where in menu number file search question entry; do
+  for how in HUP TERM INT; do
+    printf 'previous tag' >"$work/THETAG.TXT"
+    go_to "$where"
+    pid=$(qcar_pid)
+    case $how in
+      HUP) kill -HUP "$pid"; expected=0 ;;
+      TERM) kill -TERM "$pid"; expected=143 ;;
+      INT) keys C-c; expected=130 ;;
+    esac
+    expect_eq "$how at $where: status" "$(wait_end)" "$expected"
+    modes_unchanged
+    expect_eq "$how at $where: THETAG.TXT" "$(cat "$work/THETAG.TXT")" "previous tag"
+    expect_eq "$how at $where: tagline file" "$(md5sum <"$work/TAGLINES")" "$tags_sum"
+  done
+done
+
+finish
