@@ -97,8 +97,12 @@ finish() {
   echo "ok"
 }
 
-# The pid of the running qcar.
-qcar_pid() { pgrep -n -f "^$QCAR" || true; }
+# The pid of the qcar running in this test's pane (other tests may run their own at once).
+qcar_pid() {
+  local shell
+  shell=$(tmux -L "$SOCKET" display-message -p -t e2e '#{pane_pid}')
+  pgrep -P "$shell" -x "$(basename "$QCAR")" || true
+}
 
 # CPU ticks (user + system) a process has used.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
