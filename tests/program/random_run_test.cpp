@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -191,6 +192,31 @@ TEST_F(RandomRun, RealTaglineCollectionsGiveWellFormedTags) {
     }
   }
   EXPECT_GE(files, 6);
+}
+
+}  // namespace
+}  // namespace qcar::testing
+
+namespace qcar::testing {
+namespace {
+
+// A thousand runs in a row: every eligible line comes up, in even proportions.
+TEST_F(RandomRun, AThousandRunsChooseEveryEligibleLineEvenly) {
+  std::string bytes = "; ten taglines among lines that are never chosen\r\n";
+  for (int i = 0; i < 10; ++i) bytes += "Tagline " + std::to_string(i) + "\r\n\r\n;skip\r\n";
+  writeFile("TAGLINES", bytes);
+  std::map<std::string, int> counts;
+  const int runs = 1000;
+  for (int seed = 1; seed <= runs; ++seed) {
+    run("", {}, static_cast<std::uint64_t>(seed));
+    std::string tag = readFile("THETAG.TXT");
+    ++counts[tag.substr(9, tag.find("\r\n--- ") - 9)];
+  }
+  ASSERT_EQ(counts.size(), 10u);
+  double expected = runs / 10.0, chiSquare = 0;
+  for (const auto& [line, count] : counts) chiSquare += (count - expected) * (count - expected) / expected;
+  // 9 degrees of freedom: 27.88 is the value that chance exceeds once in a thousand.
+  EXPECT_LT(chiSquare, 27.88);
 }
 
 }  // namespace
