@@ -394,9 +394,9 @@ void openFile(std::string_view dosPath, int number, FileMode mode, FileAccess ac
       break;
   }
   int fd = ::open(path.c_str(), flags, 0666);
-  // With no access stated, a file that may not be written is still opened to be read.
-  if (fd < 0 && mode == FileMode::RandomAccess && access == FileAccess::Unstated &&
-      (errno == EACCES || errno == EROFS))
+  // Random access only ever measures a file or makes sure it exists, so one that may not be
+  // written (a shared, read-only tagline collection) is opened to be read instead.
+  if (fd < 0 && mode == FileMode::RandomAccess && (errno == EACCES || errno == EROFS || errno == EPERM))
     fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY);
   if (fd < 0) {
     if (errno == ENOENT && mode == FileMode::Input) raiseRunError(missingCode(path));
