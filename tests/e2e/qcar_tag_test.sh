@@ -1,0 +1,226 @@
+# The BBS glue in contrib/: qcar-tag appends the tag block of a finished run to a message file,
+# qcar-editor runs a message editor and then qcar-tag. Fake message files, the real qcar.
+source "$(dirname "$0")/lib.sh"
+CONTRIB=$(realpath "$(dirname "$0")/../../contrib")
+TAG="$CONTRIB/qcar-tag"
+CHAIN="$CONTRIB/qcar-editor"
+export QCAR
+
+block=$' \r \r\n... A quip\r\n--- QCAR v1.6 [R]\r\n\r\n'
+nolf_block=$' \r \r... A quip\r--- QCAR v1.6 [R]\r\n\r\n'
+letter=$'Dear All,\r\nSee you at the meet \xb0\xb1\xb2 on Friday.\r\n'
+
+# A fresh node folder, $node, holding a one-line CR LF tagline file.
+nodes=0
+new_node() {
+  nodes=$((nodes + 1))
+  node="$E2E_DIR/node$nodes"
+  mkdir -p "$node"
+  printf 'A quip\r\n' >"$node/TAGLINES"
+}
+
+# Runs a script of contrib/ in $node, its input piped from printf "$keys"; the exit status is
+# left in $status, standard output in $E2E_DIR/out, standard error in $E2E_DIR/err.
+run_in_node() {
+  set +e
+  printf '%s' "${keys:-}" | (cd "$node" && exec "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err")
+  status=${PIPESTATUS[1]}
+  set -e
+}
+tag_run() { run_in_node "$TAG" "$@"; }
+editor_run() { run_in_node "$CHAIN" "$@"; }
+
+expect_bytes() {  # what, file, bytes
+  if [ ! -f "$2" ]; then
+    fail "$1: $2 is missing"
+  elif ! cmp -s "$2" <(printf '%s' "$3"); then
+    fail "$1: the bytes differ; the file holds:"
+    od -c "$2" | head -20 >&2
+  fi
+}
+
+# --- A finished run appends its block once, after the message's own bytes ---------------------
+
+new_node
+msg="$node/MSGTMP"
+printf '%s' "$letter" >"$msg"
+tag_run "$msg"
+expect_eq "default run: status" "$status" 0
+expect_bytes "default run: message" "$msg" "$letter$block"
+# The BBS profile whatever the locale: CP437 rules, never UTF-8 ones.
+LC_ALL=C grep -qaP '\xcd{80}' "$E2E_DIR/out" || fail "default run: no CP437 rule on the screen"
+grep -qa '═' "$E2E_DIR/out" && fail "default run: UTF-8 went to a BBS terminal"
+# The next run appends its own block, and the first one only once.
+tag_run "$msg"
+expect_bytes "second run: message" "$msg" "$letter$block$block"
+# An option given first overrides the BBS profile.
+tag_run "$msg" --charset=utf8
+grep -qa '═' "$E2E_DIR/out" || fail "--charset=utf8: no UTF-8 rule on the screen"
+
+new_node
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP /NOLF
+expect_eq "/NOLF: status" "$status" 0
+expect_bytes "/NOLF: message" "$node/MSGTMP" "$letter$nolf_block"
+
+# Centre mode with an origin line: the tearline is indented and followed by the origin.
+new_node
+printf 'NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n' >"$node/qcar.cfg"
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP /ORIGIN
+expect_eq "centre mode: status" "$status" 0
+grep -qa '^ *--- QCAR v1.6 \[R\] ---' "$node/THETAG.TXT" || fail "centre mode: no centred tearline"
+{ printf '%s' "$letter"; cat "$node/THETAG.TXT"; } >"$E2E_DIR/expected"
+cmp -s "$node/MSGTMP" "$E2E_DIR/expected" || fail "centre mode: not the letter and then the block"
+
+# A DOS editor's Ctrl-Z end mark: the block goes where the text ends, not after the mark.
+new_node
+printf 'Short note.\r\n\x1a' >"$node/MSGTMP"
+tag_run MSGTMP
+expect_bytes "Ctrl-Z end mark: message" "$node/MSGTMP" $'Short note.\r\n'"$block"
+
+# A message path with blanks, outside the node folder, as a BBS passes it.
+new_node
+mkdir -p "$E2E_DIR/temp dir"
+msg="$E2E_DIR/temp dir/my message.msg"
+printf '%s' "$letter" >"$msg"
+tag_run "$msg"
+expect_eq "path with blanks: status" "$status" 0
+expect_bytes "path with blanks: message" "$msg" "$letter$block"
+
+# --- A run that writes no whole block leaves the message as it was, and ends with 0 -------------
+
+# The lister quit with Q, an old THETAG.TXT of an earlier run still in the folder. (A file that
+# ends before a page fills skips the menu and takes its last line.)
+new_node
+for i in $(seq 30); do printf 'Quip number %d\r\n' "$i"; done >"$node/TAGLINES"
+printf '%s' "$letter" >"$node/MSGTMP"
+printf '%s' "$block" >"$node/THETAG.TXT"
+keys="Q" tag_run MSGTMP /MENU
+expect_eq "/MENU and Q: status" "$status" 0
+expect_bytes "/MENU and Q: message" "$node/MSGTMP" "$letter"
+[ -e "$node/THETAG.TXT" ] && fail "/MENU and Q: the old THETAG.TXT is still there"
+
+# An error report: a redirect to a missing file; the old tag file in another letter case.
+new_node
+printf '@FILE@missing.tag\r\n' >"$node/TAGLINES"
+printf '%s' "$letter" >"$node/MSGTMP"
+printf '%s' "$block" >"$node/thetag.txt"
+tag_run MSGTMP
+expect_eq "redirect to a missing file: status" "$status" 0
+expect_bytes "redirect to a missing file: message" "$node/MSGTMP" "$letter"
+
+# An error report: an empty tagline path in qcar.cfg.
+new_node
+printf 'NO\r\nNO\r\n \r\n... \r\n\r\n' >"$node/qcar.cfg"
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP
+expect_eq "empty tagline path: status" "$status" 0
+expect_bytes "empty tagline path: message" "$node/MSGTMP" "$letter"
+
+# An error in the middle of the block (a tagline too long to centre): the lines written before
+# it are no tag.
+new_node
+printf 'NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n' >"$node/qcar.cfg"
+printf '%079d\r\n' 0 >"$node/TAGLINES"
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP
+expect_eq "block cut short: status" "$status" 0
+[ -s "$node/THETAG.TXT" ] || fail "block cut short: the run left no partial THETAG.TXT to refuse"
+expect_bytes "block cut short: message" "$node/MSGTMP" "$letter"
+
+# Blocks cut short at other places, written by a stand-in qcar: before the tearline (after a
+# tagline that quotes one), and inside the origin line.
+new_node
+printf '#!/bin/sh\nprintf "%%s" "$BLOCK" >THETAG.TXT\nexit "${RC:-0}"\n' >"$node/fake-qcar"
+chmod +x "$node/fake-qcar"
+fake=$node/fake-qcar
+before_tearline=$' \r \r\n... It said --- QCAR v1.6 [R]\r\n'
+in_origin=$' \r \r\n... A quip\r\n--- QCAR v1.6 [R]\r\n * Orig'
+for cut in "$before_tearline" "$in_origin"; do
+  printf '%s' "$letter" >"$node/MSGTMP"
+  BLOCK=$cut QCAR="$fake" tag_run MSGTMP
+  expect_bytes "block cut short, stand-in: message" "$node/MSGTMP" "$letter"
+done
+
+# --- The exit status is qcar's ----------------------------------------------------------------
+
+new_node
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP --bad /MENU
+expect_eq "unknown option: status" "$status" 64
+expect_bytes "unknown option: message" "$node/MSGTMP" "$letter"
+
+# The stand-in writes a whole block and fails: the block is appended, the status kept.
+new_node
+printf '%s' "$letter" >"$node/MSGTMP"
+BLOCK=$block RC=3 QCAR="$fake" tag_run MSGTMP
+expect_eq "failing qcar: status" "$status" 3
+expect_bytes "failing qcar: message" "$node/MSGTMP" "$letter$block"
+
+# --- What qcar-tag refuses, before qcar runs ----------------------------------------------------
+
+new_node
+tag_run
+expect_eq "no arguments: status" "$status" 64
+grep -q '^usage: qcar-tag MESSAGE-FILE' "$E2E_DIR/err" || fail "no arguments: no usage line"
+[ -e "$node/qcar.cfg" ] && fail "no arguments: qcar ran"
+
+# No message file (the caller aborted): it is not created, and no tag is asked for.
+tag_run MSGTMP
+expect_eq "missing message: status" "$status" 66
+[ -e "$node/MSGTMP" ] && fail "missing message: the message file was created"
+[ -e "$node/qcar.cfg" ] && fail "missing message: qcar ran"
+
+: >"$node/MSGTMP"
+tag_run MSGTMP
+expect_eq "empty message: status" "$status" 66
+[ -s "$node/MSGTMP" ] && fail "empty message: something was appended"
+
+# An old THETAG.TXT that cannot be removed could pass for this run's tag.
+new_node
+mkdir "$node/THETAG.TXT"
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP
+expect_eq "THETAG.TXT not removable: status" "$status" 1
+expect_bytes "THETAG.TXT not removable: message" "$node/MSGTMP" "$letter"
+[ -e "$node/qcar.cfg" ] && fail "THETAG.TXT not removable: qcar ran"
+
+# --- qcar-editor: the tag follows a saved message, never an aborted one -------------------------
+
+# The editor's words, blanks and all, reach the editor; the switches reach qcar.
+new_node
+msg="$node/INPUT MSG"
+editor_run "$msg" /NOLF -- sh -c 'printf "Typed text.\r\n" >"$1"' editor "$msg"
+expect_eq "editor saved: status" "$status" 0
+expect_bytes "editor saved: message" "$msg" $'Typed text.\r\n'"$nolf_block"
+
+new_node
+editor_run "$node/MSGTMP" -- sh -c 'printf "Typed text.\r\n" >"$1"; exit 5' editor "$node/MSGTMP"
+expect_eq "editor failed: status" "$status" 5
+expect_bytes "editor failed: message" "$node/MSGTMP" $'Typed text.\r\n'
+
+new_node
+editor_run "$node/MSGTMP" -- true
+expect_eq "editor wrote nothing: status" "$status" 0
+[ -e "$node/MSGTMP" ] && fail "editor wrote nothing: a message file was created"
+
+# Quoted text put there by the BBS, left as it was: the caller aborted.
+new_node
+printf ' > quoted line\r\n' >"$node/MSGTMP"
+editor_run "$node/MSGTMP" -- true
+expect_eq "quote left as it was: status" "$status" 0
+expect_bytes "quote left as it was: message" "$node/MSGTMP" $' > quoted line\r\n'
+[ -e "$node/qcar.cfg" ] && fail "quote left as it was: qcar ran"
+
+# A tagline that went wrong keeps the editor's status and the message.
+new_node
+editor_run "$node/MSGTMP" --bad -- sh -c 'printf "Typed text.\r\n" >"$1"' editor "$node/MSGTMP"
+expect_eq "qcar failed after the editor: status" "$status" 0
+expect_bytes "qcar failed after the editor: message" "$node/MSGTMP" $'Typed text.\r\n'
+
+editor_run "$node/MSGTMP" /MENU true
+expect_eq "qcar-editor without --: status" "$status" 64
+grep -q '^usage: qcar-editor' "$E2E_DIR/err" || fail "qcar-editor without --: no usage line"
+
+finish
