@@ -94,6 +94,9 @@ std::string drawFrame(const ScreenModel* last, const ScreenModel& next, Charset 
     for (int c = 1; c <= ScreenModel::kColumns; ++c) {
       const Cell& cell = next.cell(r, c);
       if (last && last->cell(r, c) == cell) continue;
+      // The erase left blanks on black: drawing them again would only cost bytes, and on a
+      // terminal of 24 rows the 25th would land on the 24th.
+      if (!last && cell.ch == ' ' && cell.background == 0) continue;
       if (row != r || column != c) cells += cursorTo(r, c);
       if (cell.foreground != penForeground || cell.background != penBackground) {
         penForeground = cell.foreground;

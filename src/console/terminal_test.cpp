@@ -277,18 +277,23 @@ TEST(RenderFrame, ReplayedFramesShowTheModel) {
   }
 }
 
-TEST(RenderFrame, FirstFrameClearsAndDrawsEveryCell) {
+TEST(RenderFrame, FirstFrameClearsAndDrawsWhatTheEraseDidNotLeave) {
   ScreenModel model;
   model.printLine("top");
+  model.setColor(7, 1);
+  model.locate(24, 1);
+  model.printText("  ");  // blanks on blue: not what the erase leaves
   for (Charset charset : kCharsets) {
     SCOPED_TRACE(nameOf(charset));
     std::string frame = renderFrame(nullptr, model, charset);
     EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
-    // Every cell is drawn: the test terminal's never-drawn cells would not match.
     TestTerminal terminal(charset);
     terminal.play(frame);
     expectShows(terminal, model, charset);
-    EXPECT_EQ(withoutSequences(frame).size(), 2000u);
+    // Blanks on black are the erase's: only "top" and the two blue blanks are drawn, and
+    // nothing at all on row 25, which a terminal of 24 rows would draw over row 24.
+    EXPECT_EQ(withoutSequences(frame).size(), 5u);
+    EXPECT_EQ(frame.find("\x1b[25;"), std::string::npos);
   }
 }
 

@@ -43,7 +43,7 @@ SH
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
   runs=$((runs + 1))
   SOCKET="qcar-e2e-$$-$runs"
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s e2e "bash '$E2E_DIR/pane.sh'"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y "${PANE_ROWS:-25}" -s e2e "bash '$E2E_DIR/pane.sh'"
   tmux -L "$SOCKET" set-option -g status off >/dev/null
   tmux -L "$SOCKET" pipe-pane -t e2e -o "cat >> '$E2E_DIR/raw'"
   touch "$work/.go"

@@ -58,6 +58,13 @@ expect_eq "THETAG.TXT after Q" "$(cat "$work/THETAG.TXT")" "previous"
 expect_eq "row 1 after Q" "$(screen_row 1)" "1: Tagline number 1"
 modes_unchanged
 
+# A terminal of 24 rows, the common default, still shows the menu's last row.
+PANE_ROWS=24 start_qcar /MENU
+wait_for "Tagline Lister Mode"
+expect_eq "row 24 of a 24-row terminal" "$(screen_row 24)" "└               Quipcarouselle v1.06(ƒ) - Tagline Lister Mode                 ┘"
+keys q
+wait_end >/dev/null
+
 # Ctrl-C while the menu waits: status 130, the terminal restored.
 start_qcar /MENU
 wait_for "Tagline Lister Mode"
