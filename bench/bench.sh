@@ -59,11 +59,16 @@ for size in "${sizes[@]}"; do
   echo "choice $size $q $w $s $c $qm $wm $sm" >>"$results"
 done
 
-# A whole default run on a real-sized collection against starting a trivial program.
+# A whole default run on a real collection of about 1,000 lines (a generated one when the
+# collections are not beside the project) against starting a trivial program.
 small="$work/small"
 mkdir -p "$small"
-python3 "$root/bench/make_taglines.py" "$small/TAGLINES" 50000  # about 1,000 lines
-printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$small/qcar.cfg"
+collection="$root/../shared/data/taglines/1317tags.txt"
+if [ ! -f "$collection" ]; then
+  collection="$small/TAGLINES"
+  python3 "$root/bench/make_taglines.py" "$collection" 50000
+fi
+printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$(realpath "$collection")" >"$small/qcar.cfg"
 r=$(cd "$small" && time_it start 200 -N "$qcar --charset=cp437")
 t=$(time_it true 200 -N "/usr/bin/true")
 rm_=$(cd "$small" && peak_of "$qcar" --charset=cp437)
@@ -101,7 +106,7 @@ for r in rows:
     if r[0] == "start":
         q, t, m = float(r[1]), float(r[2]), int(r[3]) / 1024
         print()
-        print(f"Whole default run on a 1,000-line file: {q*1000:.2f} ms; /usr/bin/true: {t*1000:.2f} ms; "
+        print(f"Whole default run on a collection of about 1,000 lines: {q*1000:.2f} ms; /usr/bin/true: {t*1000:.2f} ms; "
               f"ratio {q/t:.2f}; peak memory {m:.1f} MB")
     if r[0] == "pages":
         a, b, m = float(r[1]), float(r[2]), int(r[3]) / 1024
