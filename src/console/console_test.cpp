@@ -5,24 +5,17 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "support/outcomes.h"
 #include "support/scripted_console.h"
 
 namespace qcar {
 namespace {
 
+using testing::endStatusOf;
 using testing::extended;
 using testing::rowOf;
 using testing::ScriptedConsole;
 using testing::typed;
-
-int endStatus(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramEnd& e) {
-    return e.status;
-  }
-  return -1;
-}
 
 TEST(ReadKeyboardLine, EchoesEditsAndEndsTheLine) {
   ScriptedConsole c;
@@ -56,7 +49,7 @@ TEST(ReadKeyboardLine, TheEndOfInputTakesTheTextTypedSoFar) {
   c.keys().add(typed("half a quip"));
   EXPECT_EQ(readKeyboardLine(""), "half a quip");
   // With nothing typed the caller is gone and the program ends.
-  EXPECT_EQ(endStatus([] { readKeyboardLine(""); }), 0);
+  EXPECT_EQ(endStatusOf([] { readKeyboardLine(""); }), 0);
 }
 
 TEST(AskField, TakesOneField) {
@@ -104,7 +97,7 @@ TEST(Console, WaitingForAKeyShowsTheScreenFirst) {
   c.keys().add("x");
   EXPECT_EQ(waitKey(), "x");
   EXPECT_EQ(c.display().shown, 1);
-  EXPECT_EQ(endStatus([] { waitKey(); }), 0);
+  EXPECT_EQ(endStatusOf([] { waitKey(); }), 0);
 }
 
 }  // namespace

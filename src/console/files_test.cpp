@@ -10,25 +10,18 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "support/outcomes.h"
 #include "support/temp_dir.h"
 
 namespace qcar {
 namespace {
 
 using namespace std::string_literals;
+using testing::errorOf;
 using testing::fileExists;
 using testing::readFile;
 using testing::ScopedTempDir;
 using testing::writeFile;
-
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunError& e) {
-    return e.code;
-  }
-  return 0;
-}
 
 class FilesTest : public ::testing::Test {
  protected:

@@ -32,6 +32,16 @@ Result scan(const std::string& bytes, bool fast, std::uint64_t limit = UINT64_MA
   return {ends, used, state.lineOpen, state.ended};
 }
 
+// The fast scan, given the bytes in pieces of this size (0: all at once), against the rules.
+void expectScansAgree(const std::string& bytes, std::uint64_t limit, std::size_t chunk) {
+  Result slow = scan(bytes, false, limit);
+  Result fast = scan(bytes, true, limit, chunk);
+  ASSERT_EQ(fast.ends, slow.ends);
+  ASSERT_EQ(fast.used, slow.used);
+  ASSERT_EQ(fast.open, slow.open);
+  ASSERT_EQ(fast.ended, slow.ended);
+}
+
 TEST(LineScan, FastScanAgreesWithTheByteRulesOnAnyBytes) {
   // Bytes drawn mostly from the ones the rules care about, in long runs so the 64-byte blocks
   // meet every neighbourhood of CR, LF, NUL and Ctrl-Z.
@@ -50,12 +60,7 @@ TEST(LineScan, FastScanAgreesWithTheByteRulesOnAnyBytes) {
     }
     std::uint64_t limit = round % 5 == 0 ? random() % 20 + 1 : UINT64_MAX;
     std::size_t chunk = round % 7 == 0 ? random() % 100 + 1 : 0;
-    Result slow = scan(bytes, false, limit);
-    Result fast = scan(bytes, true, limit, chunk);
-    ASSERT_EQ(fast.ends, slow.ends) << round;
-    ASSERT_EQ(fast.used, slow.used) << round;
-    ASSERT_EQ(fast.open, slow.open) << round;
-    ASSERT_EQ(fast.ended, slow.ended) << round;
+    ASSERT_NO_FATAL_FAILURE(expectScansAgree(bytes, limit, chunk)) << round;
   }
 }
 
@@ -67,11 +72,7 @@ TEST(LineScan, ChunkCountingAgreesOnLongMostlyPlainText) {
   // Kept LFs and CRs right where a counted chunk would begin.
   for (const std::string& start : {std::string(15, 'a') + "\n\r", std::string(14, 'a') + "\n\r\n\r",
                                    std::string(16, 'a') + "\r", std::string(15, 'a') + "\n\r\n\r"}) {
-    std::string bytes = start + plain;
-    Result slow = scan(bytes, false);
-    Result fast = scan(bytes, true);
-    EXPECT_EQ(fast.ends, slow.ends) << start;
-    EXPECT_EQ(fast.open, slow.open) << start;
+    ASSERT_NO_FATAL_FAILURE(expectScansAgree(start + plain, UINT64_MAX, 0)) << start;
   }
 
   std::mt19937 random(777);
@@ -92,12 +93,7 @@ TEST(LineScan, ChunkCountingAgreesOnLongMostlyPlainText) {
     }
     std::uint64_t limit = round % 3 == 0 ? random() % 500 + 1 : UINT64_MAX;
     std::size_t chunk = round % 5 == 0 ? random() % 9000 + 1 : 0;
-    Result slow = scan(bytes, false, limit);
-    Result fast = scan(bytes, true, limit, chunk);
-    ASSERT_EQ(fast.ends, slow.ends) << round;
-    ASSERT_EQ(fast.used, slow.used) << round;
-    ASSERT_EQ(fast.open, slow.open) << round;
-    ASSERT_EQ(fast.ended, slow.ended) << round;
+    ASSERT_NO_FATAL_FAILURE(expectScansAgree(bytes, limit, chunk)) << round;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "support/outcomes.h"
 #include "support/scripted_console.h"
 
 namespace qcar {
@@ -134,13 +135,11 @@ TEST(ScreenModel, OutOfRangePositionOrColourIsError5) {
   };
   for (const Case& c : cases) {
     ScreenModel s;
-    try {
-      if (c.row || c.column) s.locate(c.row, c.column);
-      if (c.foreground || c.background) s.setColor(c.foreground, c.background);
-      ADD_FAILURE() << "no error";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.code, 5);
-    }
+    EXPECT_EQ(testing::errorOf([&] {
+                if (c.row || c.column) s.locate(c.row, c.column);
+                if (c.foreground || c.background) s.setColor(c.foreground, c.background);
+              }),
+              5);
   }
 }
 

@@ -6,16 +6,11 @@
 
 #include "console/environment.h"
 #include "settings/settings.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_console.h"
 
 namespace qcar {
 namespace {
-
-class FixedClock : public Clock {
- public:
-  LocalTime now() override { return time; }
-  LocalTime time{1999, 12, 24, 13, 45, 30, 250'000'000};
-};
 
 class TagTransforms : public ::testing::Test {
  protected:
@@ -29,7 +24,7 @@ class TagTransforms : public ::testing::Test {
     transformTag(tag);
     return tag;
   }
-  FixedClock clock_;
+  testing::FixedClock clock_;
   testing::ScriptedConsole console_;
 };
 

@@ -7,6 +7,7 @@
 #include "console/files.h"
 #include "console/run_error.h"
 #include "settings/settings.h"
+#include "support/outcomes.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
@@ -109,12 +110,7 @@ TEST_F(TagWriter, CentrePadByTagLength) {
     settings.centerTag = true;
     std::string tag(c.length, 't');
     if (c.pad < 0) {
-      try {
-        write(tag);
-        ADD_FAILURE() << "no error";
-      } catch (const RunError& e) {
-        EXPECT_EQ(e.code, 5);
-      }
+      EXPECT_EQ(testing::errorOf([&] { write(tag); }), 5);
       abandonAllFiles();
       // The lead line and the header lines only.
       EXPECT_EQ(readFile("THETAG.TXT"), " \r \r\n");

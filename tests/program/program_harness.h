@@ -9,17 +9,11 @@
 
 #include "console/environment.h"
 #include "flow/driver.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 
 namespace qcar::testing {
-
-/// Friday 24 December 1999, 13:45:30.25, local time.
-class FixedClock : public Clock {
- public:
-  LocalTime now() override { return time; }
-  LocalTime time{1999, 12, 24, 13, 45, 30, 250'000'000};
-};
 
 /// Runs the program as a test wants it, then lets the test read the screen and the files.
 class ProgramTest : public ::testing::Test {
