@@ -23,16 +23,6 @@ namespace {
 
 const std::string kRule(80, '\xCD');
 
-void giveDefaults() {
-  settings = Settings{};
-  currentTag.clear();
-  settings.tagFile = "TAGLINES.";
-  settings.title1 = "NO";
-  settings.title2 = "NO";
-  settings.title3 = " ";
-  settings.tagPrefix = "... ";
-}
-
 [[noreturn]] void noTaglines() {
   beep();
   // Printed in whatever colour the status line left, over it.
@@ -98,6 +88,16 @@ void chooseTag() {
 }
 
 }  // namespace
+
+void giveDefaults() {
+  settings = Settings{};
+  currentTag.clear();
+  settings.tagFile = "TAGLINES.";
+  settings.title1 = "NO";
+  settings.title2 = "NO";
+  settings.title3 = " ";
+  settings.tagPrefix = "... ";
+}
 
 void showBanner() {
   setColor(std::nullopt, 0);

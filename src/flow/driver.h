@@ -15,6 +15,9 @@ struct RunOutcome {
 /// Runs the program once with the command tail already set; closes every file on the way out.
 RunOutcome runQcar();
 
+/// Gives the settings the start values of every run and empties the tag.
+void giveDefaults();
+
 /// Draws the banner on rows 1-4.
 void showBanner();
 

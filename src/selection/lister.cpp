@@ -113,7 +113,10 @@ bool listPage(Listing& listing) {
 // stands on row 21.
 void drawMenu(const Listing& listing) {
   setColor(9);
-  printLine("\xDA" + std::string(77, '\xC4') + "\xBF");
+  std::string border(79, '\xC4');
+  border.front() = '\xDA';
+  border.back() = '\xBF';
+  printLine(border);
   printText("\xB3");
   setColor(11);
   printText("       [T] to input tagline #, [Q]uit, [S]earch, [+] Forward, [-] Back  ");
