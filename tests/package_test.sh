@@ -9,7 +9,8 @@ cmake -S "$root" -B "$build" -DQCAR_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/n
 cmake --build "$build" -j"$(nproc)" --target qcar >/dev/null
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/qcar_*.deb)
-dpkg -i "$deb" >/dev/null
+# Some images keep manual pages out of every package; this one's page is part of the test.
+dpkg -i --path-include='/usr/share/man/*' "$deb" >/dev/null
 trap 'dpkg -r qcar >/dev/null 2>&1 || true' EXIT
 
 failures=0
