@@ -27,20 +27,16 @@ class ScriptedKeys : public KeySource {
  public:
   void add(const std::vector<std::string>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   void add(const std::string& key) { keys_.push_back(key); }
-  std::optional<std::string> nextKey(bool wait) override {
-    ++asked_;
+  std::optional<std::string> nextKey(bool) override {
     if (keys_.empty()) return std::nullopt;
-    (void)wait;
     std::string key = keys_.front();
     keys_.pop_front();
     return key;
   }
   std::size_t left() const { return keys_.size(); }
-  int asked() const { return asked_; }
 
  private:
   std::deque<std::string> keys_;
-  int asked_ = 0;
 };
 
 /// Counts how often the program asked for the screen to be shown.
