@@ -1,13 +1,13 @@
 // Fuzzes the key decoder: terminal bytes in pieces at changing times, in both character sets.
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/keys.h"
 #include "fuzz_support.h"
 
 namespace qcar::fuzzing {
@@ -15,9 +15,10 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-// The scan codes the decoder knows: Shift-Tab, F1-F12 and the cursor block.
-const std::set<unsigned char> kScanCodes = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
-                                            72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
+bool isScanCode(unsigned char b) {
+  return std::any_of(std::begin(kScanCodes), std::end(kScanCodes),
+                     [&](Scan scan) { return static_cast<unsigned char>(scan) == b; });
+}
 
 void checkWellFormed(const Keys& keys, std::size_t byteCount) {
   // Every key takes at least one byte.
@@ -30,7 +31,7 @@ void checkWellFormed(const Keys& keys, std::size_t byteCount) {
     } else {
       FUZZ_CHECK(key.size() == 2);
       FUZZ_CHECK(key[0] == '\0');
-      FUZZ_CHECK(kScanCodes.count(static_cast<unsigned char>(key[1])) == 1);
+      FUZZ_CHECK(isScanCode(static_cast<unsigned char>(key[1])));
     }
   }
 }
@@ -105,9 +106,9 @@ Keys plainCp437Keys(std::string_view bytes) {
     afterCr = c == '\r';
     if (swallow) continue;
     if (c == '\r' || c == '\n')
-      keys.emplace_back("\r");
+      keys.emplace_back(1, kEnter);
     else if (c == '\x7f' || c == '\b')
-      keys.emplace_back("\b");
+      keys.emplace_back(1, kBackspace);
     else
       keys.emplace_back(1, c);
   }

@@ -17,6 +17,7 @@
 #include "console/environment.h"
 #include "console/files.h"
 #include "console/key_decoder.h"
+#include "console/keys.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
 #include "line_model.h"
@@ -92,8 +93,8 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) {
     if (key.size() != 1) continue;
     unsigned char c = static_cast<unsigned char>(key[0]);
-    if (c == '\r') return line;
-    if (c == '\b') {
+    if (c == kEnter) return line;
+    if (c == kBackspace) {
       if (!line.empty()) line.pop_back();
     } else if (c >= 32 && line.size() < 255) {
       line.push_back(static_cast<char>(c));

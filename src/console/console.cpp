@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/environment.h"
+#include "console/keys.h"
 
 namespace qcar {
 namespace {
@@ -104,8 +105,8 @@ std::string readKeyboardLine(std::string_view prompt) {
     }
     if (key->size() != 1) continue;  // extended keys do nothing here
     unsigned char ch = static_cast<unsigned char>((*key)[0]);
-    if (ch == '\r') break;
-    if (ch == '\b') {
+    if (ch == kEnter) break;
+    if (ch == kBackspace) {
       if (line.empty()) continue;
       line.pop_back();
       EchoPlace place = places.back();

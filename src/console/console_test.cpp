@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/keys.h"
 #include "console/run_error.h"
 #include "support/outcomes.h"
 #include "support/scripted_console.h"
@@ -12,7 +13,6 @@ namespace qcar {
 namespace {
 
 using testing::endStatusOf;
-using testing::extended;
 using testing::rowOf;
 using testing::ScriptedConsole;
 using testing::typed;
@@ -20,7 +20,7 @@ using testing::typed;
 TEST(ReadKeyboardLine, EchoesEditsAndEndsTheLine) {
   ScriptedConsole c;
   c.keys().add(typed("helo\b\bllo"));
-  c.keys().add(extended(75));  // Left does nothing here
+  c.keys().add(extendedKey(Scan::Left));  // Left does nothing here
   c.keys().add(typed("\x01\t!\r"));
   c.screen().setColor(14, 0);
   EXPECT_EQ(readKeyboardLine("Say: "), "hello!");

@@ -3,69 +3,64 @@
 
 #include <optional>
 
+#include "console/keys.h"
+
 namespace qcar {
 namespace {
 
-constexpr char kEsc = '\x1b';
 // No key sequence is this long; bytes past it are garbage, and the sequence is dropped whole.
 constexpr std::size_t kMaxPending = 32;
 
-// DOS scan codes of the extended keys.
-enum Scan : unsigned char {
-  kShiftTab = 15,
-  kF1 = 59, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-  kPgDn = 81, kIns = 82, kDel = 83,
-  kF11 = 133, kF12 = 134,
-};
-
 struct FinalKey {
   char final;
-  unsigned char scan;
+  Scan scan;
 };
 
 struct NumberKey {
   int number;
-  unsigned char scan;
+  Scan scan;
 };
 
 // ESC [ x, and ESC [ 1 ; modifier x for the same key with Shift, Ctrl or Alt held.
 constexpr FinalKey kCsiKeys[] = {
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft},
-    {'H', kHome}, {'F', kEnd},
-    {'K', kEnd}, {'V', kPgUp}, {'U', kPgDn}, {'@', kIns},      // BBS terminals
-    {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},            // xterm, modified F1-F4
-    {'Z', kShiftTab},
-    {'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft},     // rxvt, shifted arrows
+    {'A', Scan::Up}, {'B', Scan::Down}, {'C', Scan::Right}, {'D', Scan::Left},
+    {'H', Scan::Home}, {'F', Scan::End},
+    // BBS terminals
+    {'K', Scan::End}, {'V', Scan::PgUp}, {'U', Scan::PgDn}, {'@', Scan::Ins},
+    // xterm, modified F1-F4
+    {'P', Scan::F1}, {'Q', Scan::F2}, {'R', Scan::F3}, {'S', Scan::F4},
+    {'Z', Scan::ShiftTab},
+    // rxvt, shifted arrows
+    {'a', Scan::Up}, {'b', Scan::Down}, {'c', Scan::Right}, {'d', Scan::Left},
 };
 
 // ESC O x: xterm's cursor keys in application mode and F1-F4.
 constexpr FinalKey kSs3Keys[] = {
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft},
-    {'H', kHome}, {'F', kEnd},
-    {'P', kF1}, {'Q', kF2}, {'R', kF3}, {'S', kF4},
-    {'t', kF5},                                                // SyncTERM
-    {'a', kUp}, {'b', kDown}, {'c', kRight}, {'d', kLeft},     // rxvt, Ctrl and arrows
+    {'A', Scan::Up}, {'B', Scan::Down}, {'C', Scan::Right}, {'D', Scan::Left},
+    {'H', Scan::Home}, {'F', Scan::End},
+    {'P', Scan::F1}, {'Q', Scan::F2}, {'R', Scan::F3}, {'S', Scan::F4},
+    // SyncTERM
+    {'t', Scan::F5},
+    // rxvt, Ctrl and arrows
+    {'a', Scan::Up}, {'b', Scan::Down}, {'c', Scan::Right}, {'d', Scan::Left},
 };
 
 // ESC [ [ x: the Linux console's F1-F5.
 constexpr FinalKey kLinuxConsoleKeys[] = {
-    {'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
+    {'A', Scan::F1}, {'B', Scan::F2}, {'C', Scan::F3}, {'D', Scan::F4}, {'E', Scan::F5},
 };
 
 // ESC [ n ~ of the VT220 and xterm; rxvt ends the same numbers with ^, @ or $ for modifiers.
 constexpr NumberKey kNumberKeys[] = {
-    {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd}, {5, kPgUp}, {6, kPgDn},
-    {7, kHome}, {8, kEnd},
-    {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5},
-    {17, kF6}, {18, kF7}, {19, kF8}, {20, kF9}, {21, kF10},
-    {23, kF11}, {24, kF12},
+    {1, Scan::Home}, {2, Scan::Ins}, {3, Scan::Del}, {4, Scan::End},
+    {5, Scan::PgUp}, {6, Scan::PgDn}, {7, Scan::Home}, {8, Scan::End},
+    {11, Scan::F1}, {12, Scan::F2}, {13, Scan::F3}, {14, Scan::F4}, {15, Scan::F5},
+    {17, Scan::F6}, {18, Scan::F7}, {19, Scan::F8}, {20, Scan::F9}, {21, Scan::F10},
+    {23, Scan::F11}, {24, Scan::F12},
 };
 
-std::string extendedKey(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
-
 template <std::size_t N>
-std::optional<unsigned char> findFinal(const FinalKey (&table)[N], char final) {
+std::optional<Scan> findFinal(const FinalKey (&table)[N], char final) {
   for (const FinalKey& k : table)
     if (k.final == final) return k.scan;
   return std::nullopt;
@@ -75,7 +70,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The scan code of a whole escape sequence (ESC, introducer, parameters, final byte), or
 // nothing when it is no key we know.
-std::optional<unsigned char> sequenceScan(std::string_view seq) {
+std::optional<Scan> sequenceScan(std::string_view seq) {
   if (seq.size() < 3) return std::nullopt;
   char introducer = seq[1];
   char final = seq.back();
@@ -184,7 +179,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
       if (pending_.size() < kMaxPending) pending_ += static_cast<char>(b);
       if (step == Step::Complete) {
         if (pending_.size() < kMaxPending)
-          if (std::optional<unsigned char> scan = sequenceScan(pending_))
+          if (std::optional<Scan> scan = sequenceScan(pending_))
             keys.push_back(extendedKey(*scan));
         pending_.clear();
       }
@@ -210,9 +205,9 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
     afterCr_ = b == '\r';
     if (swallow) continue;
     if (b == '\r' || b == '\n') {
-      keys.emplace_back("\r");
+      keys.emplace_back(1, kEnter);
     } else if (b == 127 || b == '\b') {
-      keys.emplace_back("\b");
+      keys.emplace_back(1, kBackspace);
     } else if (b == kEsc) {
       pending_.assign(1, kEsc);
       pendingSince_ = nowMs;

@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace qcar {
 namespace {
 
 using Keys = std::vector<std::string>;
 
-std::string ext(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string ext(Scan scan) { return extendedKey(scan); }
 
 // What one feed at time 0 gives, without any timeout passing.
 Keys feed(std::string_view bytes, Charset charset = Charset::Utf8) {
@@ -33,38 +35,40 @@ Keys feedAndFinish(std::string_view bytes, Charset charset = Charset::Utf8) {
 
 struct SequenceCase {
   std::string_view bytes;
-  unsigned char scan;
+  Scan scan;
 };
-
-constexpr unsigned char kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79,
-                        kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kF11 = 133, kF12 = 134;
 
 const SequenceCase kSequences[] = {
     // xterm, normal cursor keys
-    {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
-    {"\x1b[H", kHome}, {"\x1b[F", kEnd},
+    {"\x1b[A", Scan::Up}, {"\x1b[B", Scan::Down}, {"\x1b[C", Scan::Right}, {"\x1b[D", Scan::Left},
+    {"\x1b[H", Scan::Home}, {"\x1b[F", Scan::End},
     // xterm, application cursor keys and F1-F4
-    {"\x1bOA", kUp}, {"\x1bOB", kDown}, {"\x1bOC", kRight}, {"\x1bOD", kLeft},
-    {"\x1bOH", kHome}, {"\x1bOF", kEnd},
-    {"\x1bOP", 59}, {"\x1bOQ", 60}, {"\x1bOR", 61}, {"\x1bOS", 62},
+    {"\x1bOA", Scan::Up}, {"\x1bOB", Scan::Down}, {"\x1bOC", Scan::Right}, {"\x1bOD", Scan::Left},
+    {"\x1bOH", Scan::Home}, {"\x1bOF", Scan::End},
+    {"\x1bOP", Scan::F1}, {"\x1bOQ", Scan::F2}, {"\x1bOR", Scan::F3}, {"\x1bOS", Scan::F4},
     // VT220 editing keys
-    {"\x1b[1~", kHome}, {"\x1b[2~", kIns}, {"\x1b[3~", kDel}, {"\x1b[4~", kEnd},
-    {"\x1b[5~", kPgUp}, {"\x1b[6~", kPgDn}, {"\x1b[7~", kHome}, {"\x1b[8~", kEnd},
+    {"\x1b[1~", Scan::Home}, {"\x1b[2~", Scan::Ins}, {"\x1b[3~", Scan::Del}, {"\x1b[4~", Scan::End},
+    {"\x1b[5~", Scan::PgUp}, {"\x1b[6~", Scan::PgDn}, {"\x1b[7~", Scan::Home},
+    {"\x1b[8~", Scan::End},
     // function keys
-    {"\x1b[11~", 59}, {"\x1b[12~", 60}, {"\x1b[13~", 61}, {"\x1b[14~", 62}, {"\x1b[15~", 63},
-    {"\x1b[17~", 64}, {"\x1b[18~", 65}, {"\x1b[19~", 66}, {"\x1b[20~", 67}, {"\x1b[21~", 68},
-    {"\x1b[23~", kF11}, {"\x1b[24~", kF12},
+    {"\x1b[11~", Scan::F1}, {"\x1b[12~", Scan::F2}, {"\x1b[13~", Scan::F3}, {"\x1b[14~", Scan::F4},
+    {"\x1b[15~", Scan::F5},
+    {"\x1b[17~", Scan::F6}, {"\x1b[18~", Scan::F7}, {"\x1b[19~", Scan::F8}, {"\x1b[20~", Scan::F9},
+    {"\x1b[21~", Scan::F10},
+    {"\x1b[23~", Scan::F11}, {"\x1b[24~", Scan::F12},
     // Linux console F1-F5, SyncTERM F5
-    {"\x1b[[A", 59}, {"\x1b[[E", 63}, {"\x1bOt", 63},
+    {"\x1b[[A", Scan::F1}, {"\x1b[[E", Scan::F5}, {"\x1bOt", Scan::F5},
     // BBS terminals
-    {"\x1b[K", kEnd}, {"\x1b[V", kPgUp}, {"\x1b[U", kPgDn}, {"\x1b[@", kIns},
+    {"\x1b[K", Scan::End}, {"\x1b[V", Scan::PgUp}, {"\x1b[U", Scan::PgDn}, {"\x1b[@", Scan::Ins},
     // held modifiers give the plain key
-    {"\x1b[1;5A", kUp}, {"\x1b[1;2D", kLeft}, {"\x1b[1;3H", kHome}, {"\x1b[5;5~", kPgUp},
-    {"\x1b[3;2~", kDel}, {"\x1b[1;2P", 59}, {"\x1b[24;6~", kF12}, {"\x1bO5A", kUp},
+    {"\x1b[1;5A", Scan::Up}, {"\x1b[1;2D", Scan::Left}, {"\x1b[1;3H", Scan::Home},
+    {"\x1b[5;5~", Scan::PgUp},
+    {"\x1b[3;2~", Scan::Del}, {"\x1b[1;2P", Scan::F1}, {"\x1b[24;6~", Scan::F12},
+    {"\x1bO5A", Scan::Up},
     // rxvt
-    {"\x1b[a", kUp}, {"\x1bOd", kLeft}, {"\x1b[2^", kIns}, {"\x1b[3$", kDel},
+    {"\x1b[a", Scan::Up}, {"\x1bOd", Scan::Left}, {"\x1b[2^", Scan::Ins}, {"\x1b[3$", Scan::Del},
     // Shift-Tab
-    {"\x1b[Z", 15},
+    {"\x1b[Z", Scan::ShiftTab},
 };
 
 TEST(KeyDecoder, EachTerminalSequenceIsItsExtendedKey) {
@@ -124,7 +128,7 @@ TEST(KeyDecoder, ControlByteInsideASequenceIsAKeyOfItsOwn) {
   EXPECT_EQ(feed("\x1b[1\r"), Keys{"\r"});
   EXPECT_EQ(feed("\x1bO\x7f"), Keys{"\b"});
   // ESC ESC: the first is the Esc key, the second may start a sequence.
-  EXPECT_EQ(feed("\x1b\x1b[A"), (Keys{"\x1b", ext(kUp)}));
+  EXPECT_EQ(feed("\x1b\x1b[A"), (Keys{"\x1b", ext(Scan::Up)}));
   EXPECT_EQ(feedAndFinish("\x1b\x1b"), (Keys{"\x1b", "\x1b"}));
   EXPECT_EQ(feed("\x1b\r"), (Keys{"\x1b", "\r"}));
 }

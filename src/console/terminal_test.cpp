@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/run_error.h"
 
 namespace qcar {
@@ -545,7 +546,7 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
     Keys keys;
   };
   const Row rows[] = {
-      {"hi\r\n\x1b[Aab", {"h", "i", "\r", std::string{'\0', 72}, "a", "b"}},
+      {"hi\r\n\x1b[Aab", {"h", "i", "\r", extendedKey(Scan::Up), "a", "b"}},
       {"x\x1b", {"x", "\x1b"}},  // a lone Esc at the end is still the Esc key
       {"\xc3\xa9", {"\x82"}},
       {"", {}},

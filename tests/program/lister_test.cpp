@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "program/program_harness.h"
 
 namespace qcar::testing {
@@ -232,9 +233,11 @@ TEST_F(ListerRun, OtherKeysDoNothing) {
   writeFile("TAGLINES", numberedLines(45));
   run("/MENU");
   std::vector<Cell> atTheMenu = cells();
-  run("/MENU", {extended(72), extended(80), extended(75), extended(77), extended(73),
-                extended(59), extended(68), extended(134), "x", "y", "n", "1", " ", "\r",
-                "\x1b", "\b", "=", ""});
+  std::vector<std::string> keys;
+  for (Scan scan : kScanCodes) keys.push_back(extendedKey(scan));
+  for (const char* key : {"x", "y", "n", "1", " ", "\r", "\x1b", "\b", "=", ""})
+    keys.push_back(key);
+  run("/MENU", keys);
   EXPECT_EQ(cells(), atTheMenu);
   EXPECT_EQ(cursorRow(), 22);
   EXPECT_EQ(screen().bellCount(), 0u);

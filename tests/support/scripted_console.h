@@ -17,11 +17,6 @@ inline std::vector<std::string> typed(const std::string& text) {
   return keys;
 }
 
-/// An extended key: NUL and its scan code.
-inline std::string extended(int scanCode) {
-  return std::string(1, '\0') + static_cast<char>(scanCode);
-}
-
 /// Hands out scripted keys; when they run out the caller is gone.
 class ScriptedKeys : public KeySource {
  public:
