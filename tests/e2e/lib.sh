@@ -20,6 +20,12 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Ends the test as skipped, saying why: ctest counts status 77 as a skip, not a pass.
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
 # Starts qcar with these arguments in an 80x25 tmux pane, in folder $E2E_DIR/work. The pane
 # records the terminal modes before and after, qcar's exit status, and every byte qcar sent.
 start_qcar() {

@@ -9,14 +9,12 @@ printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$work/qcar.cfg"
 chmod 444 "$work/TAGLINES" "$work/qcar.cfg"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
-  if command -v setpriv >/dev/null; then
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  else
-    echo "skipped: no way to run as an ordinary user"; exit 0
-  fi
+  command -v setpriv >/dev/null || skip "running as root and no setpriv to run as an ordinary user"
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-(cd "$work" && "${as_user[@]}" "$QCAR" --charset=cp437 </dev/null >/dev/null)
-expect_eq "status" "$?" 0
+status=0
+(cd "$work" && "${as_user[@]}" "$QCAR" --charset=cp437 </dev/null >/dev/null) || status=$?
+expect_eq "status" "$status" 0
 expect_eq "tag line" "$(tr -d '\r' <"$work/THETAG.TXT" | sed -n 2p)" "... A read-only quip"
 expect_eq "tagline file untouched" "$(cat "$work/TAGLINES")" "$(printf 'A read-only quip\r\n')"
 finish
