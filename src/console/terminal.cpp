@@ -1,5 +1,5 @@
-// The real terminal: the renderer of the screen model, raw keys through poll, and the restore of
-// the terminal on every way out, signals included.
+// The real terminal: frames from the renderer written out, raw keys through poll, and the restore
+// of the terminal on every way out, signals included.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -16,121 +16,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/renderer.h"
 #include "console/run_error.h"
 
 namespace qcar {
 namespace {
-
-// ANSI numbers its colours red-green-blue, DOS blue-green-red.
-constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// What a BBS terminal is sent in place of a byte it would take as a control code: the nearest
-// printable look-alike, else a middle dot.
-constexpr unsigned char kStandIns[32] = {
-    ' ', 250, 250, 250, 250, 250, 250, 249,  // blank, ☺ ☻ ♥ ♦ ♣ ♠, •
-    254, 'o', 254, 250, 250, 250, 250, '*',  // ◘ ○ ◙, ♂ ♀ ♪ ♫, ☼
-    '>', '<', '|', '!', 250, 250, 220, '|',  // ► ◄ ↕ ‼, ¶ §, ▬ ↨
-    '^', 'v', '>', '<', 192, '-', '^', 'v',  // ↑ ↓ → ← ∟ ↔ ▲ ▼
-};
-constexpr unsigned char kDeleteStandIn = 250;  // ⌂
-
-std::string cursorTo(int row, int column) {
-  // CUP: the cursor to row and column.
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
-
-// The SGR that sets both colours of a DOS attribute from nothing.
-std::string colours(int foreground, int background, Charset charset) {
-  int base = foreground & 15;
-  bool bright = base >= 8;
-  std::string params = "0";
-  if (charset == Charset::Cp437) {
-    // BBS terminals take bold as the bright colours and know no 90-97.
-    if (bright) params += ";1";
-    params += ";3" + std::to_string(kDosToAnsi[base & 7]);
-  } else {
-    // Modern terminals draw 1 as bold: the bright colours have numbers of their own.
-    if (bright)
-      params += ";22;9" + std::to_string(kDosToAnsi[base & 7]);
-    else
-      params += ";3" + std::to_string(kDosToAnsi[base & 7]);
-  }
-  if (foreground & 16) params += ";5";
-  params += ";4" + std::to_string(kDosToAnsi[background & 7]);
-  // SGR: the colours.
-  return "\x1b[" + params + "m";
-}
-
-void appendGlyph(std::string& out, unsigned char ch, Charset charset) {
-  if (charset == Charset::Utf8)
-    out += cp437ToUtf8(ch);
-  else if (ch < 32)
-    out += static_cast<char>(kStandIns[ch]);
-  else if (ch == 127)
-    out += static_cast<char>(kDeleteStandIn);
-  else
-    out += static_cast<char>(ch);
-}
-
-// renderFrame with the number of bells to ring given, so that a redraw rings none.
-std::string drawFrame(const ScreenModel* last, const ScreenModel& next, Charset charset,
-                      unsigned bells) {
-  constexpr int kUnknown = -1;
-  // What the terminal is known to show: after a frame, the model's cursor and colours.
-  int penForeground = last ? last->foreground() : kUnknown;
-  int penBackground = last ? last->background() : kUnknown;
-  int row = last ? last->cursorRow() : kUnknown;
-  int column = last ? last->cursorColumn() : kUnknown;
-
-  std::string cells;
-  if (!last) {
-    penForeground = 7;
-    penBackground = 0;
-    cells += colours(penForeground, penBackground, charset);
-    // ED: the screen erased, in those colours where the terminal erases with the background.
-    cells += "\x1b[2J";
-  }
-  for (int r = 1; r <= ScreenModel::kRows; ++r) {
-    for (int c = 1; c <= ScreenModel::kColumns; ++c) {
-      const Cell& cell = next.cell(r, c);
-      if (last && last->cell(r, c) == cell) continue;
-      // The erase left blanks on black: drawing them again would only cost bytes, and on a
-      // terminal of 24 rows the 25th would land on the 24th.
-      if (!last && cell.ch == ' ' && cell.background == 0) continue;
-      if (row != r || column != c) cells += cursorTo(r, c);
-      if (cell.foreground != penForeground || cell.background != penBackground) {
-        penForeground = cell.foreground;
-        penBackground = cell.background;
-        cells += colours(penForeground, penBackground, charset);
-      }
-      appendGlyph(cells, cell.ch, charset);
-      row = r;
-      // Where a terminal leaves the cursor after the last column varies: position afresh.
-      column = c < ScreenModel::kColumns ? c + 1 : kUnknown;
-    }
-  }
-
-  std::string out;
-  bool moved = !last || next.cursorRow() != last->cursorRow() ||
-               next.cursorColumn() != last->cursorColumn();
-  bool recoloured = !last || next.foreground() != last->foreground() ||
-                    next.background() != last->background();
-  if (!cells.empty() || moved || recoloured) {
-    // DECTCEM off: no cursor flickers over the cells while they are drawn.
-    out += "\x1b[?25l";
-    // DECAWM off: the last column never wraps or scrolls, whatever the terminal's habit.
-    out += "\x1b[?7l";
-    out += cells;
-    if (row != next.cursorRow() || column != next.cursorColumn())
-      out += cursorTo(next.cursorRow(), next.cursorColumn());
-    if (penForeground != next.foreground() || penBackground != next.background())
-      out += colours(next.foreground(), next.background(), charset);
-    // DECTCEM on: the cursor shows where the model has it.
-    out += "\x1b[?25h";
-  }
-  out.append(bells, '\a');
-  return out;
-}
 
 // --- Shared with the signal handlers: only one terminal exists at a time. ---
 
@@ -145,6 +35,8 @@ volatile sig_atomic_t gCursorPlace = 0;
 // The terminal came back from the shell: what it shows is unknown.
 volatile sig_atomic_t gRedraw = 0;
 int gWakePipe[2] = {-1, -1};
+// The profile of the terminal in use: what its restore must undo.
+TerminalProfile gProfile = kModernProfile;
 termios gSaved;
 termios gRaw;
 
@@ -171,44 +63,11 @@ void writeRaw(int fd, const char* data, std::size_t size) {
   }
 }
 
-// The bytes that undo what drawing changed, built without allocating, for the signal handlers.
-std::size_t restoreBytes(char* buf, int place) {
-  std::size_t n = 0;
-  auto add = [&](const char* s) {
-    while (*s) buf[n++] = *s++;
-  };
-  auto addNumber = [&](int v) {
-    char digits[8];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v > 0);
-    while (k > 0) buf[n++] = digits[--k];
-  };
-  if (place > 0) {
-    // DECSTBM: the whole screen is the scrolling region again; this homes the cursor, so...
-    add("\x1b[r");
-    // CUP: ...it goes back to where the last frame left it.
-    add("\x1b[");
-    addNumber(place / 256);
-    add(";");
-    addNumber(place % 256);
-    add("H");
-  }
-  // SGR 0: the terminal's own colours.
-  add("\x1b[0m");
-  // DECAWM on: the shell's lines wrap again.
-  add("\x1b[?7h");
-  // DECTCEM on: the cursor shows.
-  add("\x1b[?25h");
-  return n;
-}
-
 // Hands the terminal back as it was found, keeping the last screen on it; async-signal-safe.
 void putTerminalBack() {
-  char buf[64];
-  writeRaw(STDOUT_FILENO, buf, restoreBytes(buf, gCursorPlace));
+  char buf[kRestoreRoom];
+  writeRaw(STDOUT_FILENO, buf,
+           restoreBytes(buf, gProfile, gCursorPlace / 256, gCursorPlace % 256));
   if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
 }
 
@@ -291,11 +150,6 @@ void uninstallHandlers() {
 
 }  // namespace
 
-std::string renderFrame(const ScreenModel* last, const ScreenModel& next, Charset charset) {
-  return drawFrame(last, next, charset, last ? next.bellCount() - last->bellCount()
-                                              : next.bellCount());
-}
-
 Charset detectCharset() {
   const char* term = std::getenv("TERM");
   std::string_view name = term ? term : "";
@@ -312,8 +166,8 @@ Charset detectCharset() {
   return utf8 ? Charset::Utf8 : Charset::Cp437;
 }
 
-Terminal::Terminal(Charset charset, int idleSeconds)
-    : charset_(charset), idleSeconds_(idleSeconds), decoder_(charset) {
+Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
+    : profile_(profile), idleSeconds_(idleSeconds), decoder_(profile.charset) {
   // No signal may find the terminal half set up.
   sigset_t handled = blockedSignals();
   sigset_t previousMask;
@@ -340,6 +194,7 @@ Terminal::Terminal(Charset charset, int idleSeconds)
     if (tcsetattr(STDIN_FILENO, TCSANOW, &gRaw) == 0) gHaveSaved = 1;
   }
   gCursorPlace = 0;
+  gProfile = profile_;
   gRedraw = 0;
   gWaiting = 0;
   gActive = 1;
@@ -392,14 +247,14 @@ void Terminal::show(const ScreenModel& screen) {
   unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
   bool unknown = !shown_ || gRedraw;
   gRedraw = 0;
-  writeOut(drawFrame(unknown ? nullptr : &*shown_, screen, charset_, bells));
+  writeOut(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
   shown_ = screen;
   gCursorPlace = screen.cursorRow() * 256 + screen.cursorColumn();
 }
 
 void Terminal::redraw() {
   gRedraw = 0;
-  if (shown_) writeOut(drawFrame(nullptr, *shown_, charset_, 0));
+  if (shown_) writeOut(renderFrame(nullptr, *shown_, profile_, 0));
 }
 
 void Terminal::takeSignals() {

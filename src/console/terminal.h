@@ -1,5 +1,5 @@
-// The real terminal: raw keyboard, the renderer of the screen model, and the restore on every
-// way out.
+// The real terminal: raw keyboard, the screen shown through the renderer, and the restore on
+// every way out.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,9 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/screen_model.h"
+#include "console/terminal_profile.h"
 
 namespace qcar {
-
-/// The bytes that turn the terminal from showing last (nullptr: unknown, so all is drawn)
-/// into showing next, bells included, with the cursor left where next has it.
-std::string renderFrame(const ScreenModel* last, const ScreenModel& next, Charset charset);
 
 /// The charset that --charset=auto means for this locale and TERM.
 Charset detectCharset();
@@ -26,7 +23,7 @@ Charset detectCharset();
 class Terminal : public KeySource, public Display {
  public:
   /// idleSeconds 0 means no idle limit.
-  Terminal(Charset charset, int idleSeconds);
+  Terminal(const TerminalProfile& profile, int idleSeconds);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -45,7 +42,7 @@ class Terminal : public KeySource, public Display {
   /// Writes bytes to standard output whole; a terminal that is gone is remembered.
   void writeOut(const std::string& bytes);
 
-  Charset charset_;
+  TerminalProfile profile_;
   int idleSeconds_;
   KeyDecoder decoder_;
   std::optional<ScreenModel> shown_;

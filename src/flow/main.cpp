@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "console/environment.h"
 #include "console/terminal.h"
+#include "console/terminal_profile.h"
 #include "flow/driver.h"
 
 namespace {
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
                                               : qcar::detectCharset();
   qcar::RunOutcome outcome;
   {
-    qcar::Terminal terminal(chosen, idleSeconds);
+    qcar::Terminal terminal(qcar::profileFor(chosen), idleSeconds);
     qcar::Console console(terminal, terminal);
     qcar::installConsole(&console);
     outcome = qcar::runQcar();
