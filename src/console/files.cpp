@@ -1,7 +1,6 @@
-// Numbered files on POSIX: DOS names, flock sharing, buffered line reading, locked appends.
+// Numbered files on POSIX: flock sharing, buffered line reading, locked appends.
 #include "console/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,10 +8,10 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "console/dos_path.h"
 #include "console/line_scan.h"
 #include "console/run_error.h"
 
@@ -89,67 +88,6 @@ OpenFile& fileFor(int number) {
   if (number < 1 || number > kMaxFiles) raiseRunError(52);
   if (!table[number]) raiseRunError(52);
   return *table[number];
-}
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The entry of folder that matches name: itself when it exists, else the first entry that
-// differs only in letter case, else the name as written.
-std::string matchEntry(const std::string& folder, const std::string& name) {
-  struct stat st;
-  if (lstat(joinPath(folder, name).c_str(), &st) == 0) return name;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return name;
-  std::string best;
-  while (dirent* entry = readdir(dir)) {
-    if (sameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name))
-      best = entry->d_name;
-  }
-  closedir(dir);
-  return best.empty() ? name : best;
-}
-
-// A DOS path as a native one: backslashes are slashes, a trailing point means no extension,
-// and each part is matched ignoring letter case.
-std::string nativePath(std::string_view dos) {
-  if (dos.empty()) raiseRunError(52);
-  if (dos.size() >= 2 && dos[1] == ':' &&
-      ((dos[0] >= 'A' && dos[0] <= 'Z') || (dos[0] >= 'a' && dos[0] <= 'z')))
-    raiseRunError(68);
-  if (dos.find('\0') != std::string_view::npos) raiseRunError(64);
-  std::string path(dos);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  std::string resolved = path[0] == '/' ? "/" : "";
-  std::size_t at = 0;
-  while (at < path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string::npos) slash = path.size();
-    std::string part = path.substr(at, slash - at);
-    at = slash + 1;
-    if (part.empty()) continue;
-    if (part != "." && part != "..") {
-      std::size_t last = part.find_last_not_of('.');
-      if (last != std::string::npos) part.erase(last + 1);
-      part = matchEntry(resolved, part);
-    }
-    resolved = joinPath(resolved, part);
-  }
-  if (resolved.empty()) raiseRunError(52);
-  return resolved;
 }
 
 // Why an input open found nothing: the file or a folder on its way.
@@ -274,11 +212,16 @@ bool refill(OpenFile& f) {
   }
 }
 
-// Counting a file from its start leaves a mark every so many lines: where a line begins, just
-// after the CR that ended the line before. Reading forward to a line can then start from the
-// nearest mark instead of the file's start, as long as the file has not changed since.
+// The line-mark cache. Counting a file from its start leaves a mark every so many lines: where
+// a line begins, just after the line end before it. The chooser counts a file and then reads
+// forward to the line it drew, so reading forward can start from the nearest mark instead of
+// the file's start, as long as the file is still the one that was counted.
 constexpr std::uint64_t kLinesPerMark = 16384;
 
+// What keys the cache: the file (device and inode) and its state (size, last change of the
+// data, last change of the inode). A file replaced, renamed over, grown, cut or written since
+// the count differs in one of them, so its marks are never used; ctime also catches a write
+// that kept the size and set the mtime back.
 struct FileVersion {
   dev_t device = 0;
   ino_t inode = 0;
@@ -297,12 +240,13 @@ struct LineMark {
   off_t offset;
 };
 
-struct LineMarks {
+struct LineMarkCache {
   FileVersion version;
   std::vector<LineMark> marks;
 };
 
-LineMarks lastCounted;
+// The marks of the last file counted from its start; one file's worth, replaced by each count.
+LineMarkCache lineMarkCache;
 
 bool versionOf(int fd, FileVersion& version) {
   struct stat st;
@@ -314,11 +258,11 @@ bool versionOf(int fd, FileVersion& version) {
 // Moves a file that has not been read yet to the last mark at or before this line; gives the
 // number of lines that lie before the new reading position.
 std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
-  if (!f.untouched || lastCounted.marks.empty()) return 0;
+  if (!f.untouched || lineMarkCache.marks.empty()) return 0;
   FileVersion now;
-  if (!versionOf(f.fd, now) || !(now == lastCounted.version)) return 0;
+  if (!versionOf(f.fd, now) || !(now == lineMarkCache.version)) return 0;
   const LineMark* best = nullptr;
-  for (const LineMark& mark : lastCounted.marks) {
+  for (const LineMark& mark : lineMarkCache.marks) {
     if (mark.line > line) break;
     best = &mark;
   }
@@ -517,7 +461,7 @@ void skipLines(int number, std::uint64_t count) {
 
 std::uint64_t countLines(int number) {
   OpenFile& f = reader(number);
-  LineMarks counted;
+  LineMarkCache counted;
   bool marking = f.untouched && versionOf(f.fd, counted.version);
   std::uint64_t ends = 0;
   f.scan.keptLineFeed = false;
@@ -530,7 +474,7 @@ std::uint64_t countLines(int number) {
   }
   if (f.scan.lineOpen) ++ends;
   f.scan.lineOpen = false;
-  if (marking) lastCounted = std::move(counted);
+  if (marking) lineMarkCache = std::move(counted);
   return ends;
 }
 

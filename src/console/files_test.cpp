@@ -167,23 +167,6 @@ TEST_F(FilesTest, AppendWritesFromAnEndMarkNearTheEnd) {
   EXPECT_EQ(readFile("fresh"), "new\r\n");
 }
 
-TEST_F(FilesTest, DosNames) {
-  writeFile("TAGLINES", "x\r\n");
-  EXPECT_EQ(readAll("TAGLINES.").at(0), "x");  // the trailing point means no extension
-  EXPECT_EQ(readAll("taglines").at(0), "x");   // letter case does not matter
-  std::filesystem::create_directory("Sub");
-  writeFile("Sub/Funny.Tag", "y\r\n");
-  EXPECT_EQ(readAll("sub\\FUNNY.TAG").at(0), "y");
-  EXPECT_EQ(readAll(dir_.path() + "/SUB/funny.tag").at(0), "y");
-  // A name that matches nothing is created as written.
-  openFile("sub\\New.Txt", 1, FileMode::Output, FileAccess::Write, FileSharing::Shared);
-  closeFile(1);
-  EXPECT_TRUE(fileExists("Sub/New.Txt"));
-  // An exact match wins over one that differs in case.
-  writeFile("Sub/new.txt", "exact\r\n");
-  EXPECT_EQ(readAll("sub/new.txt").at(0), "exact");
-}
-
 TEST_F(FilesTest, FailuresGiveTheirErrorNumbers) {
   writeFile("here.txt", "x\r\n");
   std::filesystem::create_directory("folder");

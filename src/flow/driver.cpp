@@ -76,6 +76,7 @@ void chooseTag() {
   giveDefaults();
   showBanner();
   reportInstalled = true;
+  // Closed again once the report is installed, so a failing close is reported on the screen.
   closeAllFiles();
   if (commandTail() == "/?") showHelp();
   setColor(8);

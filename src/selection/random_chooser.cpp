@@ -45,9 +45,13 @@ bool drawOnce() {
   openFile(settings.tagFile, kCountFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
   std::uint64_t lineCount = countLines(kCountFile);
   closeFile(kCountFile);
+  // Then every file, the caller's too: the lister's open file is closed here on purpose.
   closeAllFiles();
+  // Seeded again, as a draw always was: each seed counts the reseeds before it, so dropping
+  // one would change what every fixed seed draws.
   seedRandom();
   std::uint64_t picked = drawLine(lineCount);
+  // Nothing is open by now; closing again keeps the steps of a draw as they always were.
   closeAllFiles();
   openFile(settings.tagFile, kReadFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
   skipLines(kReadFile, picked - 1);

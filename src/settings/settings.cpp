@@ -69,6 +69,7 @@ void loadSettings() {
     writeLine(n, settings.tagFile);
     closeFile(n);
   }
+  // Closes the measuring open when no defaults were written; after them it closes nothing.
   closeFile(n);
 
   n = freeFileNumber();

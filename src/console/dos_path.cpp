@@ -1,0 +1,75 @@
+// DOS paths on POSIX: each part of the path found in its folder the way DOS would find it.
+#include "console/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "console/run_error.h"
+
+namespace qcar {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The entry of folder that matches name: itself when it exists, else the first entry that
+// differs only in letter case, else the name as written.
+std::string matchEntry(const std::string& folder, const std::string& name) {
+  struct stat st;
+  if (lstat(joinPath(folder, name).c_str(), &st) == 0) return name;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return name;
+  std::string best;
+  while (dirent* entry = readdir(dir)) {
+    if (sameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name))
+      best = entry->d_name;
+  }
+  closedir(dir);
+  return best.empty() ? name : best;
+}
+
+}  // namespace
+
+std::string nativePath(std::string_view dos) {
+  if (dos.empty()) raiseRunError(52);
+  if (dos.size() >= 2 && dos[1] == ':' &&
+      ((dos[0] >= 'A' && dos[0] <= 'Z') || (dos[0] >= 'a' && dos[0] <= 'z')))
+    raiseRunError(68);
+  if (dos.find('\0') != std::string_view::npos) raiseRunError(64);
+  std::string path(dos);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string resolved = path[0] == '/' ? "/" : "";
+  std::size_t at = 0;
+  while (at < path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(at, slash - at);
+    at = slash + 1;
+    if (part.empty()) continue;
+    if (part != "." && part != "..") {
+      std::size_t last = part.find_last_not_of('.');
+      if (last != std::string::npos) part.erase(last + 1);
+      part = matchEntry(resolved, part);
+    }
+    resolved = joinPath(resolved, part);
+  }
+  if (resolved.empty()) raiseRunError(52);
+  return resolved;
+}
+
+}  // namespace qcar
