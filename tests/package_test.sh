@@ -20,6 +20,7 @@ command -v qcar >/dev/null || fail "qcar is not on PATH"
 qcar --version | grep -q '^qcar 1.06' || fail "qcar --version"
 command -v qcar-tag >/dev/null || fail "qcar-tag is not on PATH"
 command -v qcar-editor >/dev/null || fail "qcar-editor is not on PATH"
+command -v qcar-magicka >/dev/null || fail "qcar-magicka is not on PATH"
 man -w qcar >/dev/null 2>&1 || fail "man qcar finds no page"
 man qcar 2>/dev/null | grep -q "put a tagline under a bulletin-board message" || fail "man qcar shows no page"
 

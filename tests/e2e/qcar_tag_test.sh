@@ -4,6 +4,7 @@ source "$(dirname "$0")/lib.sh"
 CONTRIB=$(realpath "$(dirname "$0")/../../contrib")
 TAG="$CONTRIB/qcar-tag"
 CHAIN="$CONTRIB/qcar-editor"
+MAGICKA="$CONTRIB/qcar-magicka"
 export QCAR
 
 block=$' \r \r\n... A quip\r\n--- QCAR v1.6 [R]\r\n\r\n'
@@ -29,6 +30,13 @@ run_in_node() {
 }
 tag_run() { run_in_node "$TAG" "$@"; }
 editor_run() { run_in_node "$CHAIN" "$@"; }
+# qcar-magicka as Magicka runs it: from the BBS folder, whose node folders new_node makes.
+magicka_run() {
+  set +e
+  printf '%s' "${keys:-}" | (cd "$E2E_DIR" && exec "$MAGICKA" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err")
+  status=${PIPESTATUS[1]}
+  set -e
+}
 
 expect_bytes() {  # what, file, bytes
   if [ ! -f "$2" ]; then
@@ -222,5 +230,52 @@ expect_bytes "qcar failed after the editor: message" "$node/MSGTMP" $'Typed text
 editor_run "$node/MSGTMP" /MENU true
 expect_eq "qcar-editor without --: status" "$status" 64
 grep -q '^usage: qcar-editor' "$E2E_DIR/err" || fail "qcar-editor without --: no usage line"
+
+# --- qcar-magicka: Magicka's NODE SOCKET, the editor run on the node's MSGTMP ---------------------
+
+# The editor records its words and writes the message; %-codes become the node's file, number and
+# folder, words with blanks split as the sysop wrote them.
+new_node
+cat >"$node/editor" <<'SH'
+#!/bin/sh
+printf '[%s]' "$@" >words
+printf 'Typed text.\r\n' >>"$1"
+SH
+chmod +x "$node/editor"
+QCAR_MAGICKA_EDITOR="$node/editor %f -n%n -d%d 100%% %x" QCAR_MAGICKA_SWITCHES="/NOLF" \
+  magicka_run "$nodes" 7
+expect_eq "qcar-magicka: status" "$status" 0
+expect_eq "qcar-magicka: the editor's words" "$(cat "$node/words")" \
+  "[$node/MSGTMP][-n$nodes][-d$node][100%][%x]"
+expect_bytes "qcar-magicka: message" "$node/MSGTMP" $'Typed text.\r\n'"$nolf_block"
+
+# The switches default to the lister.
+new_node
+for i in $(seq 30); do printf 'Quip number %d\r\n' "$i"; done >"$node/TAGLINES"
+keys=$'T3\r' QCAR_MAGICKA_EDITOR="sh -c printf\${IFS}Text.>%f" magicka_run "$nodes" 7
+expect_eq "qcar-magicka, the lister: status" "$status" 0
+expect_bytes "qcar-magicka, the lister: message" "$node/MSGTMP" $'Text. \r \r\n... Quip number 3\r\n--- QCAR v1.6 [R]\r\n\r\n'
+
+# An aborted reply: Magicka would post the quoted text left in MSGTMP, so it goes.
+new_node
+printf ' > quoted line\r\n' >"$node/MSGTMP"
+QCAR_MAGICKA_EDITOR="sh -c exit\${IFS}3" magicka_run "$nodes" 7
+expect_eq "qcar-magicka, aborted reply: status" "$status" 3
+[ -e "$node/MSGTMP" ] && fail "qcar-magicka, aborted reply: the quote is still there to post"
+[ -e "$node/qcar.cfg" ] && fail "qcar-magicka, aborted reply: qcar ran"
+
+# What it refuses: no editor, a node that is no number, a missing node folder.
+new_node
+printf ' > quoted line\r\n' >"$node/MSGTMP"
+magicka_run "$nodes" 7
+expect_eq "qcar-magicka, no editor: status" "$status" 64
+grep -q 'QCAR_MAGICKA_EDITOR' "$E2E_DIR/err" || fail "qcar-magicka, no editor: no word of it"
+expect_bytes "qcar-magicka, no editor: message" "$node/MSGTMP" $' > quoted line\r\n'
+for bad in "" "../node1" "1x"; do
+  QCAR_MAGICKA_EDITOR=true magicka_run "$bad" 7
+  expect_eq "qcar-magicka, node [$bad]: status" "$status" 64
+done
+QCAR_MAGICKA_EDITOR=true magicka_run 999 7
+expect_eq "qcar-magicka, missing node folder: status" "$status" 1
 
 finish

@@ -1,0 +1,142 @@
+# Helpers for the board proofs: a caller on telnet in an 80x25 tmux pane, read as a person sees it.
+# Sourced by run.sh, which sets BOARDS (this folder), WORK (the proof's temporary folder) and
+# PREFIX (where qcar is installed).
+
+calls=0
+SOCKET="qcar-boards-$$-$calls"
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A free TCP port on 127.0.0.1.
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Waits until something listens on 127.0.0.1:PORT (up to 30 seconds).
+wait_listening() {
+  for _ in $(seq 600); do
+    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1).close()' "$1" \
+      2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "nothing listens on 127.0.0.1:$1"
+  return 1
+}
+
+# Dials 127.0.0.1:PORT from a new pane. Every byte the board sends in this call is appended to
+# $WORK/callN.raw; the screen after each step the board script shows is kept in $WORK/screens.
+call() {
+  # A new server for every call: a server that is still shutting down refuses a new session.
+  tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  calls=$((calls + 1))
+  SOCKET="qcar-boards-$$-$calls"
+  RAW="$WORK/call$calls.raw"
+  : >"$RAW"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s caller \
+    "python3 '$BOARDS/telnet.py' 127.0.0.1 '$1' '$RAW'; sleep 600"
+  tmux -L "$SOCKET" set-option -g status off >/dev/null
+}
+
+hang_up() { tmux -L "$SOCKET" kill-server 2>/dev/null || true; }
+
+screen() { tmux -L "$SOCKET" capture-pane -p -t caller; }
+keys() { tmux -L "$SOCKET" send-keys -t caller "$@"; }
+# Types TEXT and presses Enter.
+type_line() {
+  tmux -L "$SOCKET" send-keys -t caller -l -- "$1"
+  tmux -L "$SOCKET" send-keys -t caller Enter
+}
+# Types TEXT without Enter.
+type_text() { tmux -L "$SOCKET" send-keys -t caller -l -- "$1"; }
+
+# Waits until the screen shows TEXT (up to ${WAIT_SECONDS:-20} seconds).
+wait_for() {
+  local text=$1 tries
+  tries=$(( ${WAIT_SECONDS:-20} * 20 ))
+  for _ in $(seq "$tries"); do
+    screen | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed: $text"
+  screen >&2
+  return 1
+}
+
+# Waits until everything the board sent in this call holds TEXT (bytes, as sent).
+wait_for_sent() {
+  local text=$1 tries
+  tries=$(( ${WAIT_SECONDS:-20} * 20 ))
+  for _ in $(seq "$tries"); do
+    grep -qaF -- "$text" "$RAW" && return 0
+    sleep 0.05
+  done
+  fail "the board never sent: $text"
+  return 1
+}
+
+# Keeps the screen as it is now under a title, in $WORK/screens.
+keep_screen() {
+  { echo "=== $1"; screen; } >>"$WORK/screens"
+}
+
+expect_eq() {  # what, got, expected
+  [ "$2" == "$3" ] || fail "$1: got [$2], expected [$3]"
+}
+
+# Checks that FILE's bytes end with the bytes EXPECTED.
+expect_tail() {  # what, file, expected
+  local size
+  size=$(printf '%s' "$3" | wc -c)
+  if ! cmp -s <(tail -c "$size" "$2") <(printf '%s' "$3"); then
+    fail "$1: the end differs; expected"
+    printf '%s' "$3" | od -c >&2
+    echo "got" >&2
+    tail -c "$((size + 40))" "$2" | od -c >&2
+  fi
+}
+
+# The tagline file of the proofs: thirty CR LF lines, the third greeting the caller by name.
+make_taglines() {
+  local i
+  for i in $(seq 30); do
+    if [ "$i" -eq 3 ]; then
+      printf 'Thanks for reading, @FN@!\r\n'
+    else
+      printf 'Tagline number %d of the proof file.\r\n' "$i"
+    fi
+  done >"$1"
+}
+
+# qcar's tag block for TAGLINE with the qcar.cfg of the guides (no headers but the blank third).
+block() { printf ' \r \r\n... %s\r\n--- QCAR v1.6 [R]\r\n\r\n' "$1"; }
+
+# Whether the installed qcar knows the caller's name (--caller).
+knows_callers() { "$PREFIX/bin/qcar" --help 2>&1 | grep -q -- '--caller'; }
+
+# In the lister on the screen: "T", then the number of the line to take. The line greeting the
+# caller when qcar knows callers (CALLER_FIRST is the first name the board has for the caller),
+# else the second. CHOSEN is left holding the tagline as the message must show it.
+pick_by_number() {
+  local number=2
+  CHOSEN="Tagline number 2 of the proof file."
+  if knows_callers; then
+    number=3
+    CHOSEN="Thanks for reading, $CALLER_FIRST!"
+  fi
+  keys T
+  wait_for "Enter Tagline # now:"
+  type_line "$number"
+}
+
+finish() {
+  hang_up
+  if [ "$failures" -gt 0 ]; then
+    echo "$failures failure(s); screens in $WORK/screens" >&2
+    exit 1
+  fi
+  echo "ok"
+}
