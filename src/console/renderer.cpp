@@ -90,11 +90,22 @@ std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
       // The erase left blanks on black: drawing them again would only cost bytes, and on a
       // terminal of 24 rows the 25th would land on the 24th.
       if (!last && cell.ch == ' ' && cell.background == 0) continue;
+      bool lastCell = r == ScreenModel::kRows && c == ScreenModel::kColumns;
+      // A terminal that wraps at once scrolls the whole screen when the last cell is written:
+      // a blank is erased there instead, and a glyph cannot be shown.
+      if (lastCell && profile.wrapsAtOnce && cell.ch != ' ') continue;
       if (row != r || column != c) cells += cursorTo(r, c);
       if (cell.foreground != penForeground || cell.background != penBackground) {
         penForeground = cell.foreground;
         penBackground = cell.background;
         cells += colours(penForeground, penBackground, profile);
+      }
+      if (lastCell && profile.wrapsAtOnce) {
+        // EL: the rest of the row, that one cell, erased in the background.
+        cells += "\x1b[K";
+        row = r;
+        column = c;
+        continue;
       }
       appendGlyph(cells, cell.ch, profile.charset);
       row = r;
@@ -109,23 +120,25 @@ std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
   bool recoloured = !last || next.foreground() != last->foreground() ||
                     next.background() != last->background();
   if (!cells.empty() || moved || recoloured) {
-    // DECTCEM off: no cursor flickers over the cells while they are drawn.
-    out += "\x1b[?25l";
-    // DECAWM off: the last column never wraps or scrolls, whatever the terminal's habit.
-    out += "\x1b[?7l";
+    if (profile.privateModes) {
+      // DECTCEM off: no cursor flickers over the cells while they are drawn.
+      out += "\x1b[?25l";
+      // DECAWM off: the last column never wraps or scrolls, whatever the terminal's habit.
+      out += "\x1b[?7l";
+    }
     out += cells;
     if (row != next.cursorRow() || column != next.cursorColumn())
       out += cursorTo(next.cursorRow(), next.cursorColumn());
     if (penForeground != next.foreground() || penBackground != next.background())
       out += colours(next.foreground(), next.background(), profile);
     // DECTCEM on: the cursor shows where the model has it.
-    out += "\x1b[?25h";
+    if (profile.privateModes) out += "\x1b[?25h";
   }
   out.append(bells, '\a');
   return out;
 }
 
-std::size_t restoreBytes(char* buf, const TerminalProfile&, int row, int column) {
+std::size_t restoreBytes(char* buf, const TerminalProfile& profile, int row, int column) {
   std::size_t n = 0;
   auto add = [&](const char* s) {
     while (*s) buf[n++] = *s++;
@@ -139,22 +152,25 @@ std::size_t restoreBytes(char* buf, const TerminalProfile&, int row, int column)
     } while (v > 0);
     while (k > 0) buf[n++] = digits[--k];
   };
-  if (row > 0) {
-    // DECSTBM: the whole screen is the scrolling region again; this homes the cursor, so...
-    add("\x1b[r");
-    // CUP: ...it goes back to where the last frame left it.
-    add("\x1b[");
-    addNumber(row);
-    add(";");
-    addNumber(column);
-    add("H");
+  // The BBS profile changed no mode: a BBS that drops these last bytes leaves nothing amiss.
+  if (profile.privateModes) {
+    if (row > 0) {
+      // DECSTBM: the whole screen is the scrolling region again; this homes the cursor, so...
+      add("\x1b[r");
+      // CUP: ...it goes back to where the last frame left it.
+      add("\x1b[");
+      addNumber(row);
+      add(";");
+      addNumber(column);
+      add("H");
+    }
+    // DECAWM on: the shell's lines wrap again.
+    add("\x1b[?7h");
+    // DECTCEM on: the cursor shows.
+    add("\x1b[?25h");
   }
   // SGR 0: the terminal's own colours.
   add("\x1b[0m");
-  // DECAWM on: the shell's lines wrap again.
-  add("\x1b[?7h");
-  // DECTCEM on: the cursor shows.
-  add("\x1b[?25h");
   return n;
 }
 

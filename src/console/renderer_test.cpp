@@ -70,9 +70,10 @@ TEST(RenderFrame, ReplayedFramesShowTheModel) {
         m.printText(std::string(80, '-'));
       },
   };
-  for (const TerminalProfile& profile : kProfiles) {
-    SCOPED_TRACE(nameOf(profile));
-    TestTerminal terminal(profile);
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    const TerminalProfile& profile = setup.profile;
+    TestTerminal terminal(profile, setup.habit);
     ScreenModel model;
     std::optional<ScreenModel> last;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -225,8 +226,7 @@ TEST(RenderFrame, CursorEndsAtTheModelsCursorAndColours) {
   for (const TerminalProfile& profile : kProfiles) {
     SCOPED_TRACE(nameOf(profile));
     std::string frame = renderFrame(&before, after, profile);
-    std::string tail = profile.charset == Charset::Cp437 ? "\x1b[0;1;36;45m" : "\x1b[0;22;96;45m";
-    tail += "\x1b[?25h";
+    std::string tail = profile.brightByBold ? "\x1b[0;1;36;45m" : "\x1b[0;22;96;45m\x1b[?25h";
     ASSERT_GE(frame.size(), tail.size());
     EXPECT_EQ(frame.substr(frame.size() - tail.size()), tail);
     EXPECT_NE(frame.find("\x1b[7;80H"), std::string::npos);
@@ -235,6 +235,53 @@ TEST(RenderFrame, CursorEndsAtTheModelsCursorAndColours) {
     terminal.play(frame);
     expectShows(terminal, after);
   }
+}
+
+// ANSI.SYS and many BBS terminals wrap as soon as column 80 is written: on row 25 that
+// scrolls the whole screen. The BBS profile never writes there: a blank is erased instead, and
+// a glyph cannot be shown.
+TEST(RenderFrame, BbsProfileNeverWritesTheLastCell) {
+  ScreenModel before;
+  before.printLine("top row");
+  for (std::string_view text : {"ten cells ", "ten glyphs"}) {
+    ScreenModel after = before;
+    after.setColor(12, 0);
+    after.clearScreen();  // blanks in another foreground: they look the same
+    after.setColor(14, 3);
+    after.locate(25, 71);
+    after.printText(text);
+    after.locate(24, 80);
+    after.printText("x");
+    for (bool afresh : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (afresh ? ", afresh" : ""));
+      TestTerminal terminal(kBbsProfile, TestTerminal::Habit::WrapsAtOnce);
+      terminal.play(renderFrame(nullptr, before, kBbsProfile));
+      terminal.play(renderFrame(afresh ? nullptr : &before, after, kBbsProfile));
+      expectShows(terminal, after);
+      EXPECT_EQ(terminal.scrolls, 0);
+      EXPECT_EQ(terminal.at(25, 79).glyph, static_cast<char32_t>(text[8]));
+      EXPECT_EQ(terminal.at(25, 80).glyph, U' ');
+    }
+  }
+}
+
+// A BBS may cut off the last bytes a program sends when it ends: the BBS profile's frames
+// change no mode, so the terminal is right even without the restore.
+TEST(RenderFrame, BbsProfileLeavesNothingToRestore) {
+  ScreenModel model;
+  model.setColor(11, 1);
+  model.printText("a frame");
+  ScreenModel next = model;
+  next.locate(24, 1);
+  next.printText(std::string(80, '='));
+  TestTerminal terminal(kBbsProfile);
+  std::string frames =
+      renderFrame(nullptr, model, kBbsProfile) + renderFrame(&model, next, kBbsProfile);
+  terminal.play(frames);
+  EXPECT_TRUE(terminal.autowrap);
+  EXPECT_TRUE(terminal.cursorShown);
+  EXPECT_EQ(frames.find("\x1b[?"), std::string::npos);
+  EXPECT_EQ(terminal.faults, std::vector<std::string>{});
 }
 
 }  // namespace

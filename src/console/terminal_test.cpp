@@ -223,26 +223,36 @@ TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
   EXPECT_EQ(ended, 0);
 }
 
+// The modern profile undoes its modes; the BBS profile changed none, so that a BBS that drops
+// the last bytes leaves nothing to undo. Both end with SGR 0.
 TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
-  ScreenModel model;
-  model.setColor(14, 1);
-  model.printText("last screen");
-  model.locate(3, 5);
-  std::string output;
-  {
-    PipedStdio stdio;
+  struct Row {
+    TerminalProfile profile;
+    std::string_view restore;
+  };
+  const Row rows[] = {
+      // The scroll region reset homes the cursor: it is put back where the frame left it.
+      {kModernProfile, "\x1b[r\x1b[3;5H\x1b[?7h\x1b[?25h\x1b[0m"},
+      {kBbsProfile, "\x1b[0m"},
+  };
+  for (const Row& r : rows) {
+    ScreenModel model;
+    model.setColor(14, 1);
+    model.printText("last screen");
+    model.locate(3, 5);
+    std::string output;
     {
-      Terminal terminal(kModernProfile, 0);
-      terminal.show(model);
+      PipedStdio stdio;
+      {
+        Terminal terminal(r.profile, 0);
+        terminal.show(model);
+      }
+      output = stdio.output();
     }
-    output = stdio.output();
+    std::string frame = renderFrame(nullptr, model, r.profile);
+    ASSERT_EQ(output.substr(0, frame.size()), frame);
+    EXPECT_EQ(output.substr(frame.size()), r.restore);
   }
-  std::string frame = renderFrame(nullptr, model, kModernProfile);
-  ASSERT_EQ(output.substr(0, frame.size()), frame);
-  std::string restore = output.substr(frame.size());
-  // The scroll region reset homes the cursor: it is put back where the frame left it.
-  EXPECT_EQ(restore, "\x1b[r\x1b[3;5H\x1b[0m\x1b[?7h\x1b[?25h");
-  EXPECT_EQ(count(output, "\x1b[?7h"), 1u);
 }
 
 // A child process that runs a Terminal on a pseudo-terminal and waits for keys, so that the
@@ -381,7 +391,7 @@ class ChildOnPty {
   int status_ = -1;
 };
 
-constexpr std::string_view kRestore = "\x1b[0m\x1b[?7h\x1b[?25h";
+constexpr std::string_view kRestore = "\x1b[?7h\x1b[?25h\x1b[0m";
 
 TEST(Terminal, RawModeWhileRunningAndRestoredAfterAnEndSignal) {
   struct Row {

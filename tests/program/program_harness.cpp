@@ -6,14 +6,10 @@ namespace qcar::testing {
 
 RunOutcome ProgramTest::run(const std::string& tail, const std::vector<std::string>& keys,
                             std::uint64_t seed) {
-  ScriptedConsole console;
-  console.keys().add(keys);
-  setCommandArguments(tail.empty() ? std::vector<std::string>{} : std::vector<std::string>{tail});
-  resetRandom(seed);
-  RunOutcome outcome = runQcar();
-  screen_ = std::make_unique<ScreenModel>(console.screen());
-  keysLeft_ = console.keys().left();
-  return outcome;
+  ScriptedRun result = runScripted(tail, keys, seed);
+  screen_ = std::make_unique<ScreenModel>(result.screen);
+  keysLeft_ = result.keysLeft;
+  return result.outcome;
 }
 
 int ProgramTest::rowHolding(const std::string& text) const {

@@ -10,6 +10,7 @@
 #include "console/environment.h"
 #include "flow/driver.h"
 #include "support/fixed_clock.h"
+#include "support/program_run.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 

@@ -26,19 +26,28 @@ class ScriptedKeys : public KeySource {
     if (keys_.empty()) return std::nullopt;
     std::string key = keys_.front();
     keys_.pop_front();
+    ++read_;
     return key;
   }
   std::size_t left() const { return keys_.size(); }
+  /// How many keys were handed out.
+  std::size_t read() const { return read_; }
 
  private:
   std::deque<std::string> keys_;
+  std::size_t read_ = 0;
 };
 
-/// Counts how often the program asked for the screen to be shown.
+/// Counts how often the program asked for the screen to be shown, and passes the screen on
+/// to another display when it has one.
 class CountingDisplay : public Display {
  public:
-  void show(const ScreenModel&) override { ++shown; }
+  void show(const ScreenModel& screen) override {
+    ++shown;
+    if (also) also->show(screen);
+  }
   int shown = 0;
+  Display* also = nullptr;
 };
 
 /// A console with scripted keys, installed for the life of the object.

@@ -2,6 +2,7 @@
 // renderer may use, and notes a fault for anything else.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,19 @@ class TestTerminal {
     int background = -1;
   };
 
-  explicit TestTerminal(const TerminalProfile& profile) : profile_(profile) {}
+  /// How the terminal takes the last column and the private modes.
+  enum class Habit {
+    /// xterm's: it honours the private modes; with autowrap on, the character after one in
+    /// column 80 goes to the next row.
+    Strict,
+    /// ANSI.SYS's and many BBS terminals': it ignores private modes, wraps as soon as column
+    /// 80 is written (on row 25 scrolling the whole screen), and homes the cursor when it
+    /// erases the screen.
+    WrapsAtOnce,
+  };
+
+  explicit TestTerminal(const TerminalProfile& profile, Habit habit = Habit::Strict)
+      : profile_(profile), habit_(habit) {}
 
   void play(std::string_view bytes) {
     bool rang = false;
@@ -37,12 +50,18 @@ class TestTerminal {
       if (rang) fault("output after the bell at byte " + std::to_string(i));
       if (b == 0x1b) {
         i = sequence(bytes, i);
+        continue;
+      }
+      if (b == '\r') {
+        column = 1;
+        pendingWrap_ = false;
+      } else if (b == '\n') {
+        lineFeed();
+        pendingWrap_ = false;
       } else if (b < 32 || b == 127) {
         fault("raw control byte " + std::to_string(b) + " at byte " + std::to_string(i));
-        ++i;
       } else if (profile_.charset == Charset::Cp437 || b < 0x80) {
         glyph(b);
-        ++i;
       } else {
         std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
         char32_t c = b & (0x7F >> length);
@@ -50,7 +69,9 @@ class TestTerminal {
           c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
         glyph(c);
         i += length;
+        continue;
       }
+      ++i;
     }
   }
 
@@ -62,8 +83,9 @@ class TestTerminal {
   }
   int background() const { return ansiBackground_ < 0 ? -1 : kAnsiToDos[ansiBackground_]; }
 
-  /// How what the terminal shows differs from the model: its cells with their colours, the
-  /// cursor and the colours; empty when it shows the model.
+  /// How what the terminal shows differs from the model: its cells as a person sees them (a
+  /// blank by its background alone), the cursor and the colours; empty when it shows the
+  /// model. Where the profile may not write the last cell, a glyph there cannot show.
   std::vector<std::string> differencesFrom(const ScreenModel& m) const {
     std::vector<std::string> out;
     int wrong = 0;
@@ -71,16 +93,17 @@ class TestTerminal {
       for (int c = 1; c <= 80; ++c) {
         const Cell& cell = m.cell(r, c);
         const Shown& shown = at(r, c);
+        bool blank = cell.ch == ' ' || cell.ch == 0;
+        if (blank && shown.glyph == U' ' && shown.background == cell.background) continue;
+        if (!blank && r == 25 && c == 80 && profile_.wrapsAtOnce) continue;
         bool glyphRight;
         if (profile_.charset == Charset::Utf8)
           glyphRight = shown.glyph == cp437ToUnicode(cell.ch);
-        else if (cell.ch == 0)
-          glyphRight = shown.glyph == U' ';
         else if (cell.ch < 32 || cell.ch == 127)
           glyphRight = shown.glyph >= 32 && shown.glyph != 127;  // some stand-in
         else
           glyphRight = shown.glyph == cell.ch;
-        if (glyphRight && shown.foreground == cell.foreground &&
+        if (!blank && glyphRight && shown.foreground == cell.foreground &&
             shown.background == cell.background)
           continue;
         if (++wrong <= 3) {
@@ -106,11 +129,23 @@ class TestTerminal {
     return out;
   }
 
+  /// The text of a row as shown, blanks and all, for messages.
+  std::string rowText(int r) const {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) {
+      char32_t g = at(r, c).glyph;
+      text += g >= 32 && g < 127 ? static_cast<char>(g) : g == 0 ? '.' : '#';
+    }
+    return text;
+  }
+
   int row = 1;
   int column = 1;
   bool cursorShown = true;
   bool autowrap = true;
   int bells = 0;
+  /// How often the whole screen scrolled.
+  int scrolls = 0;
   /// Everything the terminal was sent that the renderer must never send.
   std::vector<std::string> faults;
 
@@ -119,6 +154,21 @@ class TestTerminal {
   static constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
   void fault(const std::string& what) { faults.push_back(what); }
+
+  // Down a row; below the last one the whole screen scrolls.
+  void lineFeed() {
+    if (row < 25) {
+      ++row;
+      return;
+    }
+    cells_.erase(cells_.begin(), cells_.begin() + 80);
+    cells_.resize(25 * 80, Shown{U' ', foreground(), background()});
+    ++scrolls;
+  }
+
+  void erase(int from, int to) {
+    for (int i = from; i < to; ++i) cells_[i] = {U' ', foreground(), background()};
+  }
 
   std::size_t sequence(std::string_view bytes, std::size_t i) {
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
@@ -133,23 +183,54 @@ class TestTerminal {
     }
     std::string params(bytes.substr(i + 2, k - i - 2));
     char final = bytes[k];
-    if (final == 'H') {
+    std::string name = "ESC [" + params + final;
+    if (!params.empty() && params[0] == '?') {
+      privateMode(params, final, name);
+      return k + 1;
+    }
+    pendingWrap_ = false;
+    int n = params.empty() ? 0 : std::atoi(params.c_str());
+    int moves = n == 0 ? 1 : n;
+    bool plainNumber = params.find_first_not_of("0123456789") == std::string::npos;
+    if (final == 'H' || final == 'f') {
       int r = 1, c = 1;
-      if (std::sscanf(params.c_str(), "%d;%d", &r, &c) != 2) fault("CUP " + params);
-      row = r;
-      column = c;
+      if (!params.empty() && std::sscanf(params.c_str(), "%d;%d", &r, &c) < 1) fault(name);
+      if (r < 1 || r > 25 || c < 1 || c > 80) fault("off the screen: " + name);
+      row = std::clamp(r, 1, 25);
+      column = std::clamp(c, 1, 80);
+    } else if (final == 'A' && plainNumber) {
+      row = std::max(1, row - moves);
+    } else if (final == 'B' && plainNumber) {
+      row = std::min(25, row + moves);
+    } else if (final == 'C' && plainNumber) {
+      column = std::min(80, column + moves);
+    } else if (final == 'D' && plainNumber) {
+      column = std::max(1, column - moves);
     } else if (final == 'J' && params == "2") {
-      for (Shown& s : cells_) s = {U' ', foreground(), background()};
+      erase(0, 25 * 80);
+      // ANSI.SYS homes the cursor here; xterm leaves it.
+      if (habit_ == Habit::WrapsAtOnce) row = column = 1;
+    } else if (final == 'K' && (params.empty() || params == "0")) {
+      erase((row - 1) * 80 + column - 1, row * 80);
     } else if (final == 'm') {
       sgr(params);
-    } else if ((final == 'h' || final == 'l') && (params == "?25" || params == "?7")) {
-      (params == "?25" ? cursorShown : autowrap) = final == 'h';
-    } else if (final == 'r' && params.empty()) {
-      // The whole screen scrolls: nothing the renderer relies on.
+    } else if (final == 'r' && params.empty() && profile_.privateModes) {
+      // DECSTBM: the whole screen scrolls, and the cursor goes home.
+      row = column = 1;
     } else {
-      fault("unexpected sequence ESC [" + params + final);
+      fault("unexpected sequence " + name);
     }
     return k + 1;
+  }
+
+  void privateMode(const std::string& params, char final, const std::string& name) {
+    if (!profile_.privateModes) fault("private mode in a profile without them: " + name);
+    if ((final != 'h' && final != 'l') || (params != "?25" && params != "?7")) {
+      fault("unexpected sequence " + name);
+      return;
+    }
+    if (habit_ == Habit::WrapsAtOnce) return;
+    (params == "?25" ? cursorShown : autowrap) = final == 'h';
   }
 
   void sgr(const std::string& params) {
@@ -177,23 +258,50 @@ class TestTerminal {
   }
 
   void glyph(char32_t c) {
-    if (autowrap) fault("drawn with autowrap on");
-    if (cursorShown) fault("drawn with the cursor shown");
-    if (row < 1 || row > 25 || column < 1 || column > 80) {
-      fault("drawn off the screen at " + std::to_string(row) + "," + std::to_string(column));
-      return;
+    // The modern profile promises autowrap off before it draws.
+    if (profile_.privateModes && autowrap && habit_ == Habit::Strict)
+      fault("drawn with autowrap on");
+    if (pendingWrap_) {
+      pendingWrap_ = false;
+      column = 1;
+      lineFeed();
     }
     cells_[(row - 1) * 80 + (column - 1)] = {c, foreground(), background()};
-    if (column < 80) ++column;
+    if (column < 80) {
+      ++column;
+    } else if (habit_ == Habit::WrapsAtOnce) {
+      column = 1;
+      lineFeed();
+    } else if (autowrap) {
+      pendingWrap_ = true;
+    }
   }
 
   TerminalProfile profile_;
+  Habit habit_;
   std::vector<Shown> cells_ = std::vector<Shown>(25 * 80);
   int ansiForeground_ = -1;
   int ansiBackground_ = -1;
   bool bold_ = false;
   bool brightColour_ = false;
   bool blink_ = false;
+  // xterm's state after a glyph in column 80 with autowrap on: the next glyph wraps first.
+  bool pendingWrap_ = false;
+};
+
+/// A profile and the terminal it is played on.
+struct TerminalSetup {
+  TerminalProfile profile;
+  TestTerminal::Habit habit;
+  const char* name;
+};
+
+/// Every terminal a frame must come out right on: the BBS profile on ANSI.SYS and on xterm
+/// with autowrap left on, the modern one on xterm.
+inline constexpr TerminalSetup kTerminalSetups[] = {
+    {kBbsProfile, TestTerminal::Habit::WrapsAtOnce, "BBS profile, wraps at once"},
+    {kBbsProfile, TestTerminal::Habit::Strict, "BBS profile, xterm"},
+    {kModernProfile, TestTerminal::Habit::Strict, "modern profile"},
 };
 
 /// The text of a frame without the escape sequences the renderer made.

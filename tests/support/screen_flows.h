@@ -1,0 +1,103 @@
+// Whole runs that between them show every screen of the program, for the replay tests and the
+// byte measures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fixed_clock.h"
+#include "support/program_run.h"
+#include "support/replay_display.h"
+#include "support/scripted_console.h"
+#include "support/temp_dir.h"
+
+namespace qcar::testing {
+
+/// One run: the files it finds, its command tail and its keys.
+struct Flow {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string tail;
+  std::vector<std::string> keys;
+  /// The screen it measures: the frames shown once this many keys were read; none measured
+  /// when empty.
+  std::optional<std::size_t> screenAfterKeys;
+};
+
+/// "Tagline number 1" to "Tagline number 45", each ended by CR LF.
+inline std::string numberedTaglines() {
+  std::string bytes;
+  for (int i = 1; i <= 45; ++i) bytes += "Tagline number " + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
+/// Every flow, on this tagline file; search texts that find a line of it, and one that finds
+/// none.
+inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTaglines(),
+                                     const std::string& found = "number 33") {
+  auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const std::pair<std::string, std::string> tags{"TAGLINES", taglines};
+  const std::vector<std::string> search = join({{"s"}, typed(found + "\r")});
+  const std::size_t searched = search.size();
+  return {
+      {"random finish", {tags}, "", {}, 0},
+      {"no taglines", {}, "", {}, 0},
+      {"help", {tags}, "/?", {}, 0},
+      {"error report", {tags, {"qcar.cfg", "NO\r\n"}}, "", {}, 0},
+      {"lister first page", {tags}, "/MENU", {"q"}, 0},
+      {"page forward", {tags}, "/MENU", {"+", "q"}, 1},
+      {"page back", {tags}, "/MENU", {"+", "-", "q"}, 2},
+      {"search match", {tags}, "/MENU", join({search, {"q", "q"}}), searched},
+      {"search, no match", {tags}, "/MENU", join({{"s"}, typed("zzqqxx\r"), {"q"}}), std::nullopt},
+      {"search, then Y", {tags}, "/MENU", join({search, typed("y\r")}), std::nullopt},
+      {"search, N, then Q", {tags}, "/MENU",
+       join({{"s"}, typed("number 3\r"), typed("n\rq\r"), {"q"}}), std::nullopt},
+      {"take by number", {tags}, "/MENU", typed("t3\r"), std::nullopt},
+      {"take 999", {tags}, "/MENU", typed("t999\r"), std::nullopt},
+      {"random from the lister", {tags}, "/MENU", {"r"}, std::nullopt},
+      {"another file", {tags, {"OTHER", "Another file's line\r\n"}}, "/MENU",
+       join({{"a"}, typed("OTHER\r"), {"q"}}), std::nullopt},
+      {"/INPUT prompt", {tags}, "/INPUT", typed("A new quip\r"), 0},
+      {"/INPUT finish", {tags}, "/INPUT", typed("A quip typed long enough to wrap " +
+                                                 std::string(60, 'w') + "\b\b\r"),
+       std::nullopt},
+      {"centre mode", {tags, {"qcar.cfg", "`Centred header\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n"}},
+       "", {}, std::nullopt},
+      {"a tag with rows", {{"TAGLINES", "First row@R@Second row@R@Third row\r\n"}}, "", {},
+       std::nullopt},
+  };
+}
+
+/// Runs a flow in a fresh folder with the fixed clock, every frame replayed on the display.
+inline ScriptedRun runFlow(const Flow& flow, ReplayDisplay& display) {
+  ScopedTempDir dir;
+  FixedClock clock;
+  installClock(&clock);
+  for (const auto& [name, bytes] : flow.files) writeFile(name, bytes);
+  ScriptedRun run = runScripted(flow.tail, flow.keys, 1, &display);
+  installClock(nullptr);
+  return run;
+}
+
+/// The bytes sent for a flow's measured screen, and the plain writer's for that screen.
+inline std::pair<std::size_t, std::size_t> screenBytes(const Flow& flow,
+                                                       const ReplayDisplay& display) {
+  std::size_t sent = 0;
+  std::size_t plain = 0;
+  for (const ReplayDisplay::Frame& frame : display.frames) {
+    if (frame.keysRead != flow.screenAfterKeys) continue;
+    sent += frame.bytes.size();
+    plain = frame.plainBytes;
+  }
+  return {sent, plain};
+}
+
+}  // namespace qcar::testing
