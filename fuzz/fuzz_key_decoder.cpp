@@ -1,6 +1,8 @@
-// Fuzzes the key decoder: terminal bytes in pieces at changing times, in both character sets.
+// Fuzzes the key decoder: terminal bytes in pieces at changing times, in both character sets,
+// and typing made of known parts (keys, letters, terminal replies) split by a slow link.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +11,15 @@
 #include "console/key_decoder.h"
 #include "console/keys.h"
 #include "fuzz_support.h"
+#include "support/key_sequences.h"
 
 namespace qcar::fuzzing {
 namespace {
 
 using Keys = std::vector<std::string>;
+
+// The longest pause within one key that the decoder must sit out.
+constexpr std::int64_t kSlowestGap = KeyDecoder::kEscapeTimeoutMs - 1;
 
 bool isScanCode(unsigned char b) {
   return std::any_of(std::begin(kScanCodes), std::end(kScanCodes),
@@ -52,16 +58,24 @@ struct Arrival {
   std::vector<std::int64_t> wakes;  // before the piece, each no later than at
 };
 
-std::vector<Arrival> arrivals(std::string_view bytes, Dice& dice, std::int64_t maxStep,
-                              std::int64_t maxTime) {
+// The bytes in pieces, each piece at most maxGap after the one before; at the places in
+// pauses (offsets into bytes) a piece begins, a pause of at least a second before it.
+std::vector<Arrival> arrivals(std::string_view bytes, Dice& dice, std::int64_t maxGap,
+                              const std::vector<std::size_t>& pauses = {}) {
   std::vector<Arrival> out;
   std::int64_t now = 0;
   std::size_t at = 0;
+  auto nextPause = pauses.begin();
   while (at < bytes.size()) {
+    while (nextPause != pauses.end() && *nextPause <= at) ++nextPause;
     std::size_t piece = 1 + dice.below(dice.below(3) ? 4 : 64);
-    if (piece > bytes.size() - at) piece = bytes.size() - at;
-    std::int64_t next = now + static_cast<std::int64_t>(dice.below(maxStep + 1));
-    if (next > maxTime) next = maxTime;
+    std::size_t room = (nextPause != pauses.end() ? *nextPause : bytes.size()) - at;
+    piece = std::min(piece, room);
+    bool pause = !out.empty() && std::find(pauses.begin(), pauses.end(), at) != pauses.end();
+    std::int64_t gap = pause ? KeyDecoder::kEscapeTimeoutMs +
+                                   static_cast<std::int64_t>(dice.below(2000))
+                             : static_cast<std::int64_t>(dice.below(maxGap + 1));
+    std::int64_t next = now + gap;
     Arrival a{bytes.substr(at, piece), next, {}};
     for (std::uint64_t w = dice.below(3); w > 0; --w)
       a.wakes.push_back(now + static_cast<std::int64_t>(dice.below(next - now + 1)));
@@ -115,7 +129,9 @@ Keys plainCp437Keys(std::string_view bytes) {
   return keys;
 }
 
-void checkCharset(Charset charset, std::string_view bytes, std::uint64_t seed) {
+// Any bytes: keys well formed, and no pause shorter than the Esc timeout, wherever it falls,
+// changes them.
+void checkAnyBytes(Charset charset, std::string_view bytes, std::uint64_t seed) {
   Keys whole = inOneGo(charset, bytes);
   checkWellFormed(whole, bytes.size());
   if (charset == Charset::Cp437 && bytes.find('\x1b') == std::string_view::npos)
@@ -123,17 +139,140 @@ void checkCharset(Charset charset, std::string_view bytes, std::uint64_t seed) {
 
   Dice dice(seed);
   for (int round = 0; round < 4; ++round) {
-    // Pieces that all come within one Esc timeout decode as the bytes in one go.
-    std::vector<Arrival> quick =
-        arrivals(bytes, dice, 1 + dice.below(8), KeyDecoder::kEscapeTimeoutMs - 1);
-    Keys pieces = inPieces(charset, quick, false);
-    FUZZ_CHECK(pieces == whole);
+    std::vector<Arrival> slowLink = arrivals(bytes, dice, kSlowestGap);
+    FUZZ_CHECK(inPieces(charset, slowLink, false) == whole);
 
     // With pauses past the timeout the keys may differ, but not with where a piece is cut.
-    std::vector<Arrival> slow = arrivals(bytes, dice, 3 * KeyDecoder::kEscapeTimeoutMs, INT64_MAX);
+    std::vector<Arrival> slow = arrivals(bytes, dice, 3 * KeyDecoder::kEscapeTimeoutMs);
     Keys slowPieces = inPieces(charset, slow, false);
     checkWellFormed(slowPieces, bytes.size());
     FUZZ_CHECK(slowPieces == inPieces(charset, slow, true));
+  }
+}
+
+// Reads the fuzzer's bytes as choices; 0 once they run out.
+class Choices {
+ public:
+  explicit Choices(std::string_view bytes) : bytes_(bytes) {}
+  bool left() const { return at_ < bytes_.size(); }
+  unsigned below(unsigned bound) {
+    return left() ? static_cast<unsigned char>(bytes_[at_++]) % bound : 0;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// Letters of 2, 3 and 4 bytes and the keys they are in UTF-8.
+struct Letter {
+  std::string_view bytes;
+  std::string_view key;
+};
+constexpr Letter kLetters[] = {
+    {"\xc3\xa9", "\x82"}, {"\xc2\xa0", "\xff"}, {"\xc5\x9c", "?"}, {"\xe2\x96\x91", "\xb0"},
+    {"\xe2\x82\xac", "?"}, {"\xe2\x8c\x82", "?"}, {"\xf0\x9f\x98\x80", "?"},
+};
+
+// Typing built from the choices: what the terminal sends, the keys that must come of it, and
+// the places after a lone Esc, where a pause of a second or more must fall.
+struct Typing {
+  std::string bytes;
+  Keys keys;
+  std::vector<std::size_t> pauses;
+};
+
+void addControlString(Choices& choices, Charset charset, Typing& t) {
+  constexpr std::string_view kIntroducers[] = {"\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_",
+                                               "\xc2\x9d", "\xc2\x90", "\xc2\x98", "\xc2\x9e",
+                                               "\xc2\x9f"};
+  bool utf8 = charset == Charset::Utf8;
+  t.bytes += kIntroducers[choices.below(utf8 ? 10 : 5)];
+  std::size_t length = choices.below(64);
+  for (std::size_t i = 0; i < length; ++i) {
+    unsigned pick = choices.below(8);
+    if (pick == 0) {
+      t.bytes += kLetters[choices.below(std::size(kLetters))].bytes;
+    } else {
+      // Anything but BEL and Esc, control bytes included; in CP437 8-bit bytes too.
+      unsigned b = choices.below(utf8 ? 0x7F : 0x100);
+      if (b == 0x07 || b == 0x1B) b = 'x';
+      t.bytes += static_cast<char>(b);
+    }
+  }
+  constexpr std::string_view kEnds[] = {"\a", "\x1b\\", "\xc2\x9c"};
+  t.bytes += kEnds[choices.below(utf8 ? 3 : 2)];
+}
+
+Typing typingOf(Choices& choices, Charset charset) {
+  Typing t;
+  while (choices.left()) {
+    switch (choices.below(9)) {
+      case 0: {
+        char c = static_cast<char>(0x20 + choices.below(0x5F));
+        t.bytes += c;
+        t.keys.emplace_back(1, c);
+        break;
+      }
+      case 1: {
+        constexpr std::string_view kEnters[] = {"\r\n", std::string_view("\r\0", 2), "\n"};
+        t.bytes += kEnters[choices.below(3)];
+        t.keys.emplace_back(1, kEnter);
+        break;
+      }
+      case 2:
+        t.bytes += choices.below(2) ? "\x7f" : "\b";
+        t.keys.emplace_back(1, kBackspace);
+        break;
+      case 3: {
+        const testing::KeySequence& k =
+            testing::kKeySequences[choices.below(std::size(testing::kKeySequences))];
+        t.bytes += k.bytes;
+        t.keys.push_back(extendedKey(k.scan));
+        break;
+      }
+      case 4: {
+        const Letter& letter = kLetters[choices.below(std::size(kLetters))];
+        t.bytes += letter.bytes;
+        if (charset == Charset::Utf8)
+          t.keys.emplace_back(letter.key);
+        else
+          for (char c : letter.bytes) t.keys.emplace_back(1, c);
+        break;
+      }
+      case 5:
+        addControlString(choices, charset, t);
+        break;
+      case 6:
+        t.bytes += testing::kNoKeySequences[choices.below(std::size(testing::kNoKeySequences))];
+        break;
+      case 7:
+        t.bytes += kEsc;
+        t.keys.emplace_back(1, kEsc);
+        t.pauses.push_back(t.bytes.size());
+        break;
+      case 8:
+        if (charset == Charset::Cp437) {
+          char c = static_cast<char>(0x80 + choices.below(0x80));
+          t.bytes += c;
+          t.keys.emplace_back(1, c);
+        }
+        break;
+    }
+  }
+  return t;
+}
+
+// Typing of known parts gives its keys, whole or split anywhere by pauses of up to a second,
+// however the pieces fall.
+void checkTyping(Charset charset, std::string_view data, std::uint64_t seed) {
+  Choices choices(data);
+  Typing t = typingOf(choices, charset);
+  FUZZ_CHECK(inOneGo(charset, t.bytes) == t.keys || !t.pauses.empty());
+  Dice dice(seed);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Arrival> pieces = arrivals(t.bytes, dice, kSlowestGap, t.pauses);
+    FUZZ_CHECK(inPieces(charset, pieces, round == 0) == t.keys);
   }
 }
 
@@ -144,7 +283,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace qcar::fuzzing;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::uint64_t seed = hashOf(data, size);
-  checkCharset(qcar::Charset::Cp437, bytes, seed);
-  checkCharset(qcar::Charset::Utf8, bytes, seed ^ 0x5555);
+  checkAnyBytes(qcar::Charset::Cp437, bytes, seed);
+  checkAnyBytes(qcar::Charset::Utf8, bytes, seed ^ 0x5555);
+  checkTyping(qcar::Charset::Cp437, bytes, seed ^ 0xaaaa);
+  checkTyping(qcar::Charset::Utf8, bytes, seed ^ 0xffff);
   return 0;
 }

@@ -53,6 +53,12 @@ seed $t utf8 'caf\303\251 \342\224\200 \360\237\230\200 \355\240\200 \300\257'
 seed $t cut_utf8 '\342\224\033[A\303'
 seed $t enter_and_backspace 'ab\r\ncd\r\000ef\n\n\177\b'
 seed $t cp437 '\233A\200\377'
+seed $t osc_reply '\033]11;rgb:0000/0000/0000\033\\x\033]10;rgb:ffff/ffff/ffff\007q'
+seed $t dcs_reply '\033P1$r0;1m\033\\r\033P>|xterm(390)\033\\'
+seed $t other_strings '\033Xsos\033\\\033^pm\033\\\033_apc\033\\\033]0;\033[A'
+seed $t c1_strings '\302\2350;t\302\234\302\220q\302\234\235x\234\302\233A\302\217Q'
+seed $t mode_report '\033[?1;2$y\033[1;2$y\033[2$\033[3^'
+seed $t letters '\303\251\342\226\221\360\237\230\200\342\214\202\305\234'
 
 # The command tail, LF, then qcar.cfg (no LF: no qcar.cfg).
 t=fuzz_settings

@@ -8,9 +8,6 @@
 namespace qcar {
 namespace {
 
-// No key sequence is this long; bytes past it are garbage, and the sequence is dropped whole.
-constexpr std::size_t kMaxPending = 32;
-
 struct FinalKey {
   char final;
   Scan scan;
@@ -100,23 +97,23 @@ std::optional<Scan> sequenceScan(std::string_view seq) {
   return findFinal(kCsiKeys, final);
 }
 
-enum class Step { Extend, Complete, Abort };
-
-// What byte b does to the escape sequence begun in seq.
-Step escapeStep(std::string_view seq, unsigned char b) {
-  // A control byte, DEL or an 8-bit byte is never inside a key sequence: it is a key of its own.
-  if (b < 0x20 || b >= 0x7F) return Step::Abort;
-  // ESC and one byte other than [ or O is Alt with a key, or a function of its own.
-  if (seq.size() == 1) return b == '[' || b == 'O' ? Step::Extend : Step::Complete;
-  if (seq == "\x1b[" && b == '[') return Step::Extend;
-  if (seq == "\x1b[[") return Step::Complete;
-  if (b >= 0x40) return Step::Complete;
-  // rxvt ends a shifted key's number with $, which is otherwise an intermediate byte.
-  if (b == '$' && seq[1] == '[' && isDigit(seq.back())) return Step::Complete;
-  return Step::Extend;
+// Whether the sequence begun in seq is whole once byte b, which is printable, joins it.
+bool sequenceEnds(std::string_view seq, char b) {
+  // ESC [ [ x: the Linux console's function keys take one byte more.
+  if (seq == "\x1b[") return b != '[' && b >= 0x40;
+  if (seq == "\x1b[[") return true;
+  if (b >= 0x40) return true;
+  // rxvt ends a shifted key's number with $, which is otherwise an intermediate byte (as in
+  // a mode report, ESC [ ? 1 ; 2 $ y, which must run on to its y).
+  std::string_view params = seq.substr(2);
+  return b == '$' && seq[1] == '[' && !params.empty() &&
+         params.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// How many bytes a UTF-8 sequence with this lead byte has; 0 for a byte that cannot lead one.
+// Marks a byte that is not a character: one that can neither begin nor continue a UTF-8 letter.
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// How many bytes a UTF-8 letter with this lead byte has; 0 for a byte that cannot lead one.
 std::size_t utf8Length(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -124,12 +121,12 @@ std::size_t utf8Length(unsigned char lead) {
   return 0;
 }
 
-// Whether b may follow seq in a well-formed UTF-8 sequence: overlong forms, surrogates and
-// values past U+10FFFF are turned away at their second byte.
-bool utf8Continues(std::string_view seq, unsigned char b) {
+// Whether b may follow the bytes begun in a well-formed UTF-8 letter: overlong forms,
+// surrogates and values past U+10FFFF are turned away at their second byte.
+bool utf8Continues(std::string_view begun, unsigned char b) {
   if ((b & 0xC0) != 0x80) return false;
-  if (seq.size() > 1) return true;
-  switch (static_cast<unsigned char>(seq[0])) {
+  if (begun.size() > 1) return true;
+  switch (static_cast<unsigned char>(begun[0])) {
     case 0xE0: return b >= 0xA0;
     case 0xED: return b <= 0x9F;
     case 0xF0: return b >= 0x90;
@@ -138,103 +135,221 @@ bool utf8Continues(std::string_view seq, unsigned char b) {
   }
 }
 
-std::string utf8Key(std::string_view seq) {
-  auto lead = static_cast<unsigned char>(seq[0]);
-  char32_t c = lead & (0x7F >> seq.size());
-  for (std::size_t i = 1; i < seq.size(); ++i)
-    c = (c << 6) | (static_cast<unsigned char>(seq[i]) & 0x3F);
+char32_t utf8Value(std::string_view letter) {
+  auto lead = static_cast<unsigned char>(letter[0]);
+  char32_t c = lead & (0x7F >> letter.size());
+  for (std::size_t i = 1; i < letter.size(); ++i)
+    c = (c << 6) | (static_cast<unsigned char>(letter[i]) & 0x3F);
+  return c;
+}
+
+// The key of a typed Unicode character: its CP437 byte, or "?" when CP437 has none.
+std::string letterKey(char32_t c) {
   int byte = unicodeToCp437(c);
-  // A character that only a control byte shows ("♪" is 13) would arrive as Enter, Backspace or
-  // Esc: like a character CP437 lacks, it is typed as "?".
-  if (byte < 32) return "?";
+  // A character that only a control byte or DEL shows ("♪" is 13, "⌂" 127) would arrive as
+  // Enter, Backspace or Esc: like a character CP437 lacks, it is typed as "?".
+  if (byte < 32 || byte == 127) return "?";
   return std::string(1, static_cast<char>(byte));
 }
 
-// Gives up on what is pending: a lone Esc is the Esc key, a cut UTF-8 character is "?", an
-// unfinished escape sequence is dropped.
-void settle(std::string& pending, std::vector<std::string>& keys) {
-  if (pending.empty()) return;
-  if (pending == "\x1b")
-    keys.emplace_back(1, kEsc);
-  else if (pending[0] != kEsc)
-    keys.emplace_back("?");
-  pending.clear();
-}
+// The C1 controls, which a UTF-8 terminal sends as the characters U+0080 to U+009F.
+constexpr char32_t kDcs = 0x90, kSos = 0x98, kCsi = 0x9B, kSt = 0x9C, kOsc = 0x9D, kPm = 0x9E,
+                   kApc = 0x9F, kSs3 = 0x8F;
+constexpr char kBel = '\a';
 
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<std::string>& keys) {
-  // Bytes that come after the timeout do not continue what was pending, whether or not expire
-  // was called in between.
+  // Bytes that come after the timeout do not continue a lone Esc, whether or not expire was
+  // called in between.
   expire(nowMs, keys);
-  for (std::size_t i = 0; i < bytes.size();) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    if (!pending_.empty() && pending_[0] == kEsc) {
-      Step step = escapeStep(pending_, b);
-      if (step == Step::Abort) {
-        settle(pending_, keys);
-        continue;  // the byte starts afresh
-      }
-      ++i;
-      if (pending_.size() < kMaxPending) pending_ += static_cast<char>(b);
-      if (step == Step::Complete) {
-        if (pending_.size() < kMaxPending)
-          if (std::optional<Scan> scan = sequenceScan(pending_))
-            keys.push_back(extendedKey(*scan));
-        pending_.clear();
-      }
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    // An 8-bit byte never belongs to a key sequence: it ends one at once, so that the Esc key
+    // does not wait for the rest of a letter.
+    if (b >= 0x80 && letter_.empty() && (state_ == State::Escape || state_ == State::Sequence))
+      interrupt(keys);
+    if (charset_ == Charset::Cp437) {
+      take(b, nowMs, keys);
       continue;
     }
-    if (!pending_.empty()) {
-      if (!utf8Continues(pending_, b)) {
-        settle(pending_, keys);
-        continue;  // the byte starts afresh
+    if (!letter_.empty()) {
+      if (utf8Continues(letter_, b)) {
+        letter_ += static_cast<char>(b);
+        if (letter_.size() == utf8Length(static_cast<unsigned char>(letter_[0]))) {
+          char32_t value = utf8Value(letter_);
+          letter_.clear();
+          take(value, nowMs, keys);
+        }
+        continue;
       }
-      ++i;
-      pending_ += static_cast<char>(b);
-      if (pending_.size() == utf8Length(static_cast<unsigned char>(pending_[0]))) {
-        keys.push_back(utf8Key(pending_));
-        pending_.clear();
-      }
-      continue;
+      // A letter cut short; the byte that cut it is read afresh.
+      letter_.clear();
+      take(kInvalid, nowMs, keys);
     }
-
-    ++i;
-    // Telnet sends Enter as CR LF or CR NUL: one key.
-    bool swallow = afterCr_ && (b == '\n' || b == '\0');
-    afterCr_ = b == '\r';
-    if (swallow) continue;
-    if (b == '\r' || b == '\n') {
-      keys.emplace_back(1, kEnter);
-    } else if (b == 127 || b == '\b') {
-      keys.emplace_back(1, kBackspace);
-    } else if (b == kEsc) {
-      pending_.assign(1, kEsc);
-      pendingSince_ = nowMs;
-    } else if (b >= 0x80 && charset_ == Charset::Utf8) {
-      if (utf8Length(b) == 0) {
-        keys.emplace_back("?");
-      } else {
-        pending_.assign(1, static_cast<char>(b));
-        pendingSince_ = nowMs;
-      }
-    } else {
-      keys.emplace_back(1, static_cast<char>(b));
-    }
+    // A raw byte from 0x80 to 0x9F is no C1 control here: a UTF-8 terminal sends those as
+    // characters, and a stray byte is far more likely what is left of a broken letter.
+    if (b < 0x80)
+      take(b, nowMs, keys);
+    else if (utf8Length(b) > 0)
+      letter_.assign(1, static_cast<char>(b));
+    else
+      take(kInvalid, nowMs, keys);
   }
 }
 
+void KeyDecoder::take(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  if (state_ == State::Ground) {
+    ground(unit, nowMs, keys);
+    return;
+  }
+  // Only the byte right after a CR may be the rest of a telnet Enter.
+  afterCr_ = false;
+  switch (state_) {
+    case State::Ground:
+      break;
+    case State::Escape:
+      escape(unit, nowMs, keys);
+      break;
+    case State::Sequence:
+      sequence(unit, nowMs, keys);
+      break;
+    case State::ControlString:
+      controlString(unit, nowMs, keys);
+      break;
+    case State::StringEscape:
+      stringEscape(unit, nowMs, keys);
+      break;
+  }
+}
+
+void KeyDecoder::escape(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  if (unit == '[' || unit == 'O') {
+    startSequence(static_cast<char>(unit));
+  } else if (unit == ']' || unit == 'P' || unit == 'X' || unit == '^' || unit == '_') {
+    startControlString();
+  } else if (unit >= 0x20 && unit < 0x7F) {
+    // ESC and one byte is Alt with a key, or a function of its own: never a key here.
+    state_ = State::Ground;
+  } else {
+    // ESC ESC, or ESC and a control key: the Esc key, then the other key afresh.
+    interrupt(keys);
+    ground(unit, nowMs, keys);
+  }
+}
+
+void KeyDecoder::sequence(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  if (unit < 0x20 || unit >= 0x7F) {
+    interrupt(keys);
+    ground(unit, nowMs, keys);
+    return;
+  }
+  bool ends = sequenceEnds(sequence_, static_cast<char>(unit));
+  if (sequence_.size() < kMaxSequence)
+    sequence_ += static_cast<char>(unit);
+  else
+    sequenceTooLong_ = true;
+  if (!ends) return;
+  if (!sequenceTooLong_)
+    if (std::optional<Scan> scan = sequenceScan(sequence_)) keys.push_back(extendedKey(*scan));
+  state_ = State::Ground;
+}
+
+void KeyDecoder::controlString(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  if (unit == static_cast<char32_t>(kBel) || (charset_ == Charset::Utf8 && unit == kSt)) {
+    state_ = State::Ground;
+  } else if (unit == static_cast<char32_t>(kEsc)) {
+    state_ = State::StringEscape;
+  } else if (stringLength_ < kMaxControlString) {
+    ++stringLength_;
+  } else {
+    // No reply is this long: what follows is typed again.
+    state_ = State::Ground;
+    ground(unit, nowMs, keys);
+  }
+}
+
+void KeyDecoder::stringEscape(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  if (unit == '\\') {
+    state_ = State::Ground;  // ST
+  } else if (unit == static_cast<char32_t>(kEsc)) {
+    // Still an Esc that the backslash of ST may follow.
+  } else if (unit >= 0x20 && unit < 0x7F) {
+    // An Esc that is no ST ends the string and begins a sequence of its own, as in xterm.
+    startEscape(nowMs);
+    escape(unit, nowMs, keys);
+  } else {
+    // The string ends, and its Esc with it: that was no Esc key.
+    state_ = State::Ground;
+    ground(unit, nowMs, keys);
+  }
+}
+
+void KeyDecoder::ground(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  // Telnet sends Enter as CR LF or CR NUL: one key.
+  bool swallow = afterCr_ && (unit == '\n' || unit == 0);
+  afterCr_ = unit == '\r';
+  if (swallow) return;
+  if (unit == '\r' || unit == '\n') {
+    keys.emplace_back(1, kEnter);
+  } else if (unit == 0x7F || unit == '\b') {
+    keys.emplace_back(1, kBackspace);
+  } else if (unit == static_cast<char32_t>(kEsc)) {
+    startEscape(nowMs);
+  } else if (unit == kInvalid) {
+    keys.emplace_back("?");
+  } else if (unit < 0x80 || charset_ == Charset::Cp437) {
+    keys.emplace_back(1, static_cast<char>(unit));
+  } else if (unit == kCsi || unit == kSs3) {
+    startSequence(unit == kCsi ? '[' : 'O');
+  } else if (unit == kDcs || unit == kSos || unit == kOsc || unit == kPm || unit == kApc) {
+    startControlString();
+  } else if (unit == kSt) {
+    // A string's end with no string: nothing.
+  } else if (unit <= 0x9F) {
+    keys.emplace_back("?");  // another C1 control, which no key is
+  } else {
+    keys.push_back(letterKey(unit));
+  }
+}
+
+void KeyDecoder::interrupt(std::vector<std::string>& keys) {
+  if (state_ == State::Escape) keys.emplace_back(1, kEsc);
+  state_ = State::Ground;
+}
+
+void KeyDecoder::startEscape(std::int64_t nowMs) {
+  state_ = State::Escape;
+  escapeSince_ = nowMs;
+}
+
+void KeyDecoder::startControlString() {
+  state_ = State::ControlString;
+  stringLength_ = 0;
+}
+
+void KeyDecoder::startSequence(char introducer) {
+  state_ = State::Sequence;
+  sequence_ = {kEsc, introducer};
+  sequenceTooLong_ = false;
+}
+
 void KeyDecoder::expire(std::int64_t nowMs, std::vector<std::string>& keys) {
-  if (!pending_.empty() && nowMs >= deadline()) settle(pending_, keys);
+  if (state_ == State::Escape && nowMs >= deadline()) interrupt(keys);
 }
 
 void KeyDecoder::finish(std::vector<std::string>& keys) {
-  settle(pending_, keys);
+  // A letter cut off by the end of the input is "?", as one cut by another byte.
+  if (!letter_.empty()) {
+    letter_.clear();
+    take(kInvalid, 0, keys);
+  }
+  interrupt(keys);
   afterCr_ = false;
 }
 
 std::int64_t KeyDecoder::deadline() const {
-  return pending_.empty() ? -1 : pendingSince_ + kEscapeTimeoutMs;
+  return state_ == State::Escape ? escapeSince_ + kEscapeTimeoutMs : -1;
 }
 
 }  // namespace qcar

@@ -1,6 +1,7 @@
 // Terminal bytes to DOS keys: characters, and NUL with a scan code for the extended keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,28 +11,77 @@
 
 namespace qcar {
 
-/// Turns the bytes of xterm and BBS terminals into DOS keys. Time comes in as an argument,
-/// so that a lone Esc is settled by a timeout a test can give.
+/// Turns the bytes of xterm and BBS terminals into DOS keys, whatever the pauses a slow link
+/// puts between the bytes of one key. Time comes in as an argument, so that a lone Esc is
+/// settled by a timeout a test can give.
+///
+/// - A UTF-8 letter is one key however far apart its bytes come; a letter cut short by a byte
+///   that cannot continue it, or by the end of the input, is "?", and so is every byte that
+///   can neither begin nor continue a letter (overlong forms, surrogates, stray continuation
+///   bytes): the byte after a cut letter is read afresh.
+/// - Once ESC [ or ESC O has come, the sequence runs to its final byte whatever the pause; a
+///   byte that cannot belong to it (a control byte, DEL, an 8-bit byte) ends it unfinished, the
+///   sequence is dropped and the byte is a key of its own. A known sequence is its extended key,
+///   any other is dropped whole; past kMaxSequence bytes nothing more is kept, and it is dropped.
+/// - OSC, DCS, SOS, PM and APC strings (ESC ], ESC P, ESC X, ESC ^, ESC _) are dropped whole up
+///   to ST (ESC \) or BEL whatever the pause; past kMaxControlString bytes one is given up, and
+///   what follows is keys again. In UTF-8 their C1 forms count too, and so do CSI, SS3 and
+///   ST, as a UTF-8 terminal sends them: as the characters U+0080 to U+009F. A raw byte from
+///   0x80 to 0x9F is no control there but a "?" (likelier the rest of a broken letter, and
+///   taken for a string it would swallow the keys after it); in CP437 every byte from 128 up
+///   is a character.
+/// - A lone Esc is the Esc key once kEscapeTimeoutMs pass with nothing after it.
 class KeyDecoder {
  public:
   /// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
-  static constexpr std::int64_t kEscapeTimeoutMs = 50;
+  static constexpr std::int64_t kEscapeTimeoutMs = 1000;
+  /// The longest key sequence kept; no key is near this long.
+  static constexpr std::size_t kMaxSequence = 32;
+  /// The longest control string dropped before it is given up; terminal replies are far shorter.
+  static constexpr std::size_t kMaxControlString = 512;
 
   explicit KeyDecoder(Charset charset) : charset_(charset) {}
   /// Decodes bytes that arrived at nowMs; each finished key is appended to keys: one byte, or
   /// a NUL and the scan code.
   void feed(std::string_view bytes, std::int64_t nowMs, std::vector<std::string>& keys);
-  /// Settles a pending Esc (or partial sequence) whose timeout has passed by nowMs.
+  /// Settles a lone Esc whose timeout has passed by nowMs.
   void expire(std::int64_t nowMs, std::vector<std::string>& keys);
   /// Settles whatever is pending at once: the input has ended.
   void finish(std::vector<std::string>& keys);
-  /// When expire will have something to settle, or -1 when nothing is pending.
+  /// When expire will have something to settle, or -1 when nothing waits on the clock.
   std::int64_t deadline() const;
 
  private:
+  enum class State { Ground, Escape, Sequence, ControlString, StringEscape };
+
+  /// One character of the input (a byte in CP437; in UTF-8 a code point, or a mark for a byte
+  /// that is none), handed to the step of the state the decoder is in.
+  void take(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
+  /// A character outside any sequence: a key, or the start of a sequence.
+  void ground(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
+  /// The character after an Esc.
+  void escape(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
+  /// A character of ESC [ or ESC O.
+  void sequence(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
+  /// A character of an OSC, DCS, SOS, PM or APC string.
+  void controlString(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
+  /// The character after an Esc inside such a string.
+  void stringEscape(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
+  /// Ends an Esc or a sequence that a byte cannot continue: the Esc key, or nothing.
+  void interrupt(std::vector<std::string>& keys);
+  void startEscape(std::int64_t nowMs);
+  void startSequence(char introducer);
+  void startControlString();
+
   Charset charset_;
-  std::string pending_;
-  std::int64_t pendingSince_ = 0;
+  State state_ = State::Ground;
+  // The bytes of a UTF-8 letter begun.
+  std::string letter_;
+  // ESC, [ or O and what came after them, up to kMaxSequence bytes.
+  std::string sequence_;
+  bool sequenceTooLong_ = false;
+  std::size_t stringLength_ = 0;
+  std::int64_t escapeSince_ = 0;
   bool afterCr_ = false;
 };
 

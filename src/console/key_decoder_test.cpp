@@ -1,22 +1,47 @@
-// Tests of the key decoder: terminal sequences, plain bytes, UTF-8 and the lone Esc.
+// Tests of the key decoder: the sequences of both terminal families, plain bytes, UTF-8 letters,
+// control strings and the lone Esc, whole and split by the pauses of a slow link.
 #include "console/key_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
+#include "support/key_sequences.h"
 
 namespace qcar {
 namespace {
 
+using testing::kKeySequences;
+using testing::KeySequence;
+using testing::kNoKeySequences;
 using Keys = std::vector<std::string>;
 
 std::string ext(Scan scan) { return extendedKey(scan); }
 
-// What one feed at time 0 gives, without any timeout passing.
+// The bytes as they come over a link: each piece with the moment it arrives, in milliseconds.
+using Arrivals = std::vector<std::pair<std::int64_t, std::string>>;
+
+// What the pieces give once the input has ended, the decoder woken at every deadline on the
+// way as the terminal's wait would wake it.
+Keys decode(const Arrivals& arrivals, Charset charset = Charset::Utf8) {
+  KeyDecoder decoder(charset);
+  Keys keys;
+  for (const auto& [at, bytes] : arrivals) {
+    std::int64_t deadline = decoder.deadline();
+    if (deadline >= 0 && deadline <= at) decoder.expire(deadline, keys);
+    decoder.feed(bytes, at, keys);
+  }
+  decoder.finish(keys);
+  return keys;
+}
+
+// What one feed at time 0 gives, without any timeout passing or the input ending.
 Keys feed(std::string_view bytes, Charset charset = Charset::Utf8) {
   KeyDecoder decoder(charset);
   Keys keys;
@@ -24,113 +49,190 @@ Keys feed(std::string_view bytes, Charset charset = Charset::Utf8) {
   return keys;
 }
 
-// What the bytes give once the input has ended.
+// What the bytes give in one piece once the input has ended.
 Keys feedAndFinish(std::string_view bytes, Charset charset = Charset::Utf8) {
-  KeyDecoder decoder(charset);
-  Keys keys;
-  decoder.feed(bytes, 0, keys);
-  decoder.finish(keys);
-  return keys;
+  return decode({{0, std::string(bytes)}}, charset);
 }
 
-struct SequenceCase {
-  std::string_view bytes;
-  Scan scan;
-};
+// The pauses of a slow link between two bytes of one key, all shorter than the Esc timeout.
+constexpr std::int64_t kGaps[] = {0, 60, 300, 900};
 
-const SequenceCase kSequences[] = {
-    // xterm, normal cursor keys
-    {"\x1b[A", Scan::Up}, {"\x1b[B", Scan::Down}, {"\x1b[C", Scan::Right}, {"\x1b[D", Scan::Left},
-    {"\x1b[H", Scan::Home}, {"\x1b[F", Scan::End},
-    // xterm, application cursor keys and F1-F4
-    {"\x1bOA", Scan::Up}, {"\x1bOB", Scan::Down}, {"\x1bOC", Scan::Right}, {"\x1bOD", Scan::Left},
-    {"\x1bOH", Scan::Home}, {"\x1bOF", Scan::End},
-    {"\x1bOP", Scan::F1}, {"\x1bOQ", Scan::F2}, {"\x1bOR", Scan::F3}, {"\x1bOS", Scan::F4},
-    // VT220 editing keys
-    {"\x1b[1~", Scan::Home}, {"\x1b[2~", Scan::Ins}, {"\x1b[3~", Scan::Del}, {"\x1b[4~", Scan::End},
-    {"\x1b[5~", Scan::PgUp}, {"\x1b[6~", Scan::PgDn}, {"\x1b[7~", Scan::Home},
-    {"\x1b[8~", Scan::End},
-    // function keys
-    {"\x1b[11~", Scan::F1}, {"\x1b[12~", Scan::F2}, {"\x1b[13~", Scan::F3}, {"\x1b[14~", Scan::F4},
-    {"\x1b[15~", Scan::F5},
-    {"\x1b[17~", Scan::F6}, {"\x1b[18~", Scan::F7}, {"\x1b[19~", Scan::F8}, {"\x1b[20~", Scan::F9},
-    {"\x1b[21~", Scan::F10},
-    {"\x1b[23~", Scan::F11}, {"\x1b[24~", Scan::F12},
-    // Linux console F1-F5, SyncTERM F5
-    {"\x1b[[A", Scan::F1}, {"\x1b[[E", Scan::F5}, {"\x1bOt", Scan::F5},
-    // BBS terminals
-    {"\x1b[K", Scan::End}, {"\x1b[V", Scan::PgUp}, {"\x1b[U", Scan::PgDn}, {"\x1b[@", Scan::Ins},
-    // held modifiers give the plain key
-    {"\x1b[1;5A", Scan::Up}, {"\x1b[1;2D", Scan::Left}, {"\x1b[1;3H", Scan::Home},
-    {"\x1b[5;5~", Scan::PgUp},
-    {"\x1b[3;2~", Scan::Del}, {"\x1b[1;2P", Scan::F1}, {"\x1b[24;6~", Scan::F12},
-    {"\x1bO5A", Scan::Up},
-    // rxvt
-    {"\x1b[a", Scan::Up}, {"\x1bOd", Scan::Left}, {"\x1b[2^", Scan::Ins}, {"\x1b[3$", Scan::Del},
-    // Shift-Tab
-    {"\x1b[Z", Scan::ShiftTab},
-};
+// The bytes cut after the given places, the pieces gap apart.
+Arrivals split(std::string_view bytes, const std::vector<std::size_t>& cuts, std::int64_t gap) {
+  Arrivals out;
+  std::size_t from = 0;
+  std::int64_t at = 0;
+  for (std::size_t cut : cuts) {
+    out.push_back({at, std::string(bytes.substr(from, cut - from))});
+    from = cut;
+    at += gap;
+  }
+  out.push_back({at, std::string(bytes.substr(from))});
+  return out;
+}
+
+// Checks that the bytes give these keys whole, cut once at every place, and cut between every
+// two bytes, with each pause of a slow link; and that no key comes before its last byte.
+void expectSplitsGive(std::string_view bytes, const Keys& keys, Charset charset) {
+  std::vector<std::size_t> everyByte;
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) everyByte.push_back(cut);
+  for (std::int64_t gap : kGaps) {
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", " + std::to_string(gap) + " ms");
+      EXPECT_EQ(decode(split(bytes, {cut}, gap), charset), keys);
+    }
+    SCOPED_TRACE("byte by byte, " + std::to_string(gap) + " ms");
+    EXPECT_EQ(decode(split(bytes, everyByte, gap), charset), keys);
+    // Before the last byte only keys whose bytes are all there have come: a key that came
+    // early, or one that is no key of the bytes, would be a leak.
+    KeyDecoder decoder(charset);
+    Keys early;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+      decoder.expire(static_cast<std::int64_t>(i) * gap, early);
+      decoder.feed(bytes.substr(i, 1), static_cast<std::int64_t>(i) * gap, early);
+    }
+    EXPECT_LT(early.size(), keys.size());
+    EXPECT_TRUE(std::equal(early.begin(), early.end(), keys.begin()));
+  }
+}
 
 TEST(KeyDecoder, EachTerminalSequenceIsItsExtendedKey) {
-  for (const SequenceCase& c : kSequences) {
+  for (const KeySequence& c : kKeySequences) {
     SCOPED_TRACE(std::string(c.bytes.substr(1)));
     // A whole sequence needs no timeout, and what follows it is a key of its own.
     EXPECT_EQ(feed(c.bytes), Keys{ext(c.scan)});
     EXPECT_EQ(feed(std::string(c.bytes) + "x"), (Keys{ext(c.scan), "x"}));
     EXPECT_EQ(feed(c.bytes, Charset::Cp437), Keys{ext(c.scan)});
   }
+  // And every extended key has a sequence.
+  for (Scan scan : kScanCodes) {
+    bool found = false;
+    for (const KeySequence& c : kKeySequences) found = found || c.scan == scan;
+    EXPECT_TRUE(found) << static_cast<int>(scan);
+  }
 }
 
-TEST(KeyDecoder, SplitSequenceDecodesTheSame) {
-  for (const SequenceCase& c : kSequences) {
-    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.bytes.substr(1)) + " cut at " + std::to_string(cut));
-      KeyDecoder decoder(Charset::Utf8);
-      Keys keys;
-      decoder.feed(c.bytes.substr(0, cut), 0, keys);
-      EXPECT_TRUE(keys.empty());
-      decoder.feed(c.bytes.substr(cut), KeyDecoder::kEscapeTimeoutMs - 1, keys);
-      EXPECT_EQ(keys, Keys{ext(c.scan)});
-    }
-    // Byte by byte.
-    KeyDecoder decoder(Charset::Utf8);
+TEST(KeyDecoder, SequencesSplitByASlowLinkAreStillTheirKeys) {
+  for (const KeySequence& c : kKeySequences) {
+    SCOPED_TRACE(std::string(c.bytes.substr(1)));
+    expectSplitsGive(c.bytes, {ext(c.scan)}, Charset::Utf8);
+    expectSplitsGive(std::string(c.bytes) + "q", {ext(c.scan), "q"}, Charset::Cp437);
+  }
+}
+
+// The keys the pauses of a real link turned into commands: Up opened the "A" question of the
+// lister, F2 quit it, F3 wrote a random tag, and a letter in "/INPUT" became two "?".
+TEST(KeyDecoder, KeysThatASlowLinkSplitAreNotCommands) {
+  struct Case {
+    Arrivals arrivals;
     Keys keys;
-    for (char b : c.bytes) decoder.feed(std::string_view(&b, 1), 0, keys);
-    EXPECT_EQ(keys, Keys{ext(c.scan)});
+  };
+  const Case cases[] = {
+      {{{0, "\x1b"}, {60, "[A"}}, {ext(Scan::Up)}},
+      {{{0, "\x1b"}, {80, "[A"}}, {ext(Scan::Up)}},
+      {{{0, "\x1b["}, {70, "A"}}, {ext(Scan::Up)}},
+      {{{0, "\x1bO"}, {300, "Q"}}, {ext(Scan::F2)}},
+      {{{0, "\x1b"}, {300, "OQ"}}, {ext(Scan::F2)}},
+      {{{0, "\x1bO"}, {300, "R"}}, {ext(Scan::F3)}},
+      {{{0, "\x1b"}, {300, "O"}, {600, "R"}}, {ext(Scan::F3)}},
+      // Once ESC [ has come, no pause ends the sequence.
+      {{{0, "\x1b[1"}, {5000, ";5"}, {60000, "A"}}, {ext(Scan::Up)}},
+      {{{0, "caf\xc3"}, {300, "\xa9!\r"}}, {"c", "a", "f", "\x82", "!", "\r"}},
+      {{{0, "\xc3"}, {900, "\xa9"}}, {"\x82"}},
+      {{{0, "\xe2"}, {2000, "\x96"}, {9000, "\x91"}}, {"\xb0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arrivals));
+    EXPECT_EQ(decode(c.arrivals), c.keys);
   }
 }
 
 TEST(KeyDecoder, UnknownOrMalformedSequencesAreDroppedWhole) {
-  const std::string_view unknown[] = {
-      "\x1b[99~",        // no such key
-      "\x1b[12;40R",     // a cursor position report, not F3
-      "\x1b[?1;2c",      // a device attributes report
-      "\x1b[200~",       // start of a bracketed paste
-      "\x1b[I",          // focus in
-      "\x1b[97;5u",      // a key in the kitty protocol
-      "\x1b[1:2A",       // sub-parameters
-      "\x1bOz",          // unknown SS3
-      "\x1bx",           // Alt and x
-      "\x1b[[Z",         // beyond the Linux console's F5
-  };
-  for (std::string_view seq : unknown) {
+  for (std::string_view seq : kNoKeySequences) {
     SCOPED_TRACE(std::string(seq.substr(1)));
     EXPECT_EQ(feed(std::string(seq) + "x"), Keys{"x"});
+    expectSplitsGive(std::string(seq) + "x", {"x"}, Charset::Utf8);
   }
   // Garbage longer than any key is dropped to its end, not cut off and let in as digits.
   EXPECT_EQ(feed("\x1b[" + std::string(100, '1') + "~x"), Keys{"x"});
   EXPECT_EQ(feed("\x1b[1;" + std::string(40, '5') + "Ax"), Keys{"x"});
   // A sequence still open at the end of input is dropped too.
   EXPECT_EQ(feedAndFinish("\x1b[1;5"), Keys{});
+  EXPECT_EQ(feedAndFinish("\x1bO"), Keys{});
 }
 
-TEST(KeyDecoder, ControlByteInsideASequenceIsAKeyOfItsOwn) {
-  EXPECT_EQ(feed("\x1b[1\r"), Keys{"\r"});
-  EXPECT_EQ(feed("\x1bO\x7f"), Keys{"\b"});
-  // ESC ESC: the first is the Esc key, the second may start a sequence.
-  EXPECT_EQ(feed("\x1b\x1b[A"), (Keys{"\x1b", ext(Scan::Up)}));
-  EXPECT_EQ(feedAndFinish("\x1b\x1b"), (Keys{"\x1b", "\x1b"}));
-  EXPECT_EQ(feed("\x1b\r"), (Keys{"\x1b", "\r"}));
+TEST(KeyDecoder, AByteThatCannotBelongEndsASequenceAndIsAKeyOfItsOwn) {
+  const std::pair<std::string_view, Keys> cases[] = {
+      {"\x1b[1\r", {"\r"}},
+      {"\x1bO\x7f", {"\b"}},
+      {"\x1b[1;\x1b[B", {ext(Scan::Down)}},   // a new Esc starts afresh
+      {"\x1b[2\xc3\xa9", {"\x82"}},            // so does a letter
+      // ESC ESC: the first is the Esc key, the second may start a sequence.
+      {"\x1b\x1b[A", {"\x1b", ext(Scan::Up)}},
+      {"\x1b\x1b", {"\x1b", "\x1b"}},
+      {"\x1b\r", {"\x1b", "\r"}},
+      {"\x1b\x7f", {"\x1b", "\b"}},            // Alt-Backspace
+      {"\x1b\xc3\xa9", {"\x1b", "\x82"}},
+  };
+  for (const auto& [bytes, keys] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+    EXPECT_EQ(feedAndFinish(bytes), keys);
+  }
+  EXPECT_EQ(feedAndFinish("\x1b[2\x82", Charset::Cp437), Keys{"\x82"});
+  // An Esc waits for no letter to be whole: the Esc key is settled when the letter begins.
+  KeyDecoder decoder(Charset::Utf8);
+  Keys keys;
+  decoder.feed("\x1b\xc3", 0, keys);
+  EXPECT_EQ(keys, Keys{"\x1b"});
+  EXPECT_EQ(decoder.deadline(), -1);
+}
+
+// Terminal replies that a BBS or a terminal sent unasked: the "r" of the second was taken for
+// "R" (a random tag written, the program ended) when strings were cut after two bytes.
+TEST(KeyDecoder, ControlStringsAreDroppedWholeSplitOrNot) {
+  const std::string_view strings[] = {
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",       // OSC: the background colour, ended by ST
+      "\x1b]11;rgb:ffff/ffff/ffff\a",           // ended by BEL
+      "\x1bP1$r0;1m\x1b\\",                     // DCS: a request for the SGR, answered
+      "\x1bP>|xterm(390)\x1b\\",                // DCS: the terminal's name and version
+      "\x1bXsos\x1b\\", "\x1b^pm: q\x1b\\", "\x1b_apc Q\x1b\\",
+      "\x1b]2;Caf\xc3\xa9 \xc5\x9c\a",          // a title with letters; 0x9C inside one is no ST
+      "\x1bP\x1b\x1b\\",                        // an Esc before ST's is part of the string
+      "\x1b]0;\x1bx\x1b\\",                     // ESC x ends it, and is dropped in turn
+      // the C1 forms, as a UTF-8 terminal sends them
+      "\xc2\x9d" "0;t\xc2\x9c", "\xc2\x90q\xc2\x9c", "\xc2\x98s\xc2\x9c", "\xc2\x9ep\a",
+      "\xc2\x9f_\x1b\\", "\x1b]0;\xc5\x9c\xc2\x9c",
+  };
+  for (std::string_view s : strings) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(s)));
+    EXPECT_EQ(feed(std::string(s) + "x"), Keys{"x"});
+    expectSplitsGive(std::string(s) + "x", {"x"}, Charset::Utf8);
+    if (static_cast<unsigned char>(s[0]) < 0x80 && s.find("\xc2\x9c") == std::string::npos)
+      expectSplitsGive(std::string(s) + "x", {"x"}, Charset::Cp437);
+  }
+  // An Esc in a string that is no ST ends the string and begins a sequence of its own; one
+  // with a control key after it was part of the string.
+  EXPECT_EQ(feed("\x1b]0;title\x1b[Ax"), (Keys{ext(Scan::Up), "x"}));
+  EXPECT_EQ(feed("\x1b]0;title\x1b\rx"), (Keys{"\r", "x"}));
+  // In CP437 the 8-bit forms are characters; in UTF-8 the raw bytes are no letters.
+  EXPECT_EQ(feed("\x9d" "0;t\x9cx", Charset::Cp437), (Keys{"\x9d", "0", ";", "t", "\x9c", "x"}));
+  EXPECT_EQ(feed("\x1bP\x9cq\x1b\\x", Charset::Cp437), Keys{"x"});
+  EXPECT_EQ(feed("\x9d" "0;t\x9cx"), (Keys{"?", "0", ";", "t", "?", "x"}));
+  // A lone ST, and CSI and SS3 as C1 characters.
+  EXPECT_EQ(feed("\xc2\x9c" "a\xc2\x9b" "A\xc2\x8fQ"), (Keys{"a", ext(Scan::Up), ext(Scan::F2)}));
+  // A string never ended is dropped at the end of input, and needs no clock meanwhile.
+  KeyDecoder decoder(Charset::Utf8);
+  Keys keys;
+  decoder.feed("\x1b]11;rgb:00", 0, keys);
+  EXPECT_EQ(decoder.deadline(), -1);
+  decoder.finish(keys);
+  EXPECT_EQ(keys, Keys{});
+}
+
+TEST(KeyDecoder, AControlStringPastItsBoundIsGivenUp) {
+  std::string body(KeyDecoder::kMaxControlString, 'q');
+  EXPECT_EQ(feed("\x1b]" + body + "\ax"), Keys{"x"});
+  EXPECT_EQ(feed("\x1bP" + body + "ab"), (Keys{"a", "b"}));
 }
 
 struct BytesCase {
@@ -147,27 +249,27 @@ TEST(KeyDecoder, PlainBytesAndEditingKeys) {
       {{"\r\0", 2}, {"\r"}},                    // telnet's Enter, the other way
       {"\r\r\n\n", {"\r", "\r", "\r"}},         // only the byte right after a CR is swallowed
       {"a\n\nb", {"a", "\r", "\r", "b"}},       // a blank line in a file
+      {"\r\x1b[A\n", {"\r", ext(Scan::Up), "\r"}},
       {"\x7f", {"\b"}},
       {"\b", {"\b"}},
-      {"\t\x01\x1a", {"\t", "\x01", "\x1a"}},   // left for the line editor to ignore
+      {"\t\x01\x1a\a", {"\t", "\x01", "\x1a", "\a"}},  // left for the line editor to ignore
       {{"\0", 1}, {{"\0", 1}}},
   };
   for (const BytesCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
     EXPECT_EQ(feed(c.bytes), c.keys);
     EXPECT_EQ(feed(c.bytes, Charset::Cp437), c.keys);
   }
+  // A letter between a CR and an LF: two Enters.
+  EXPECT_EQ(feed("\r\xc3\xa9\n"), (Keys{"\r", "\x82", "\r"}));
+  EXPECT_EQ(feed("\r\x82\n", Charset::Cp437), (Keys{"\r", "\x82", "\r"}));
 }
 
 TEST(KeyDecoder, CrLfSplitAcrossFeedsIsOneEnter) {
-  KeyDecoder decoder(Charset::Utf8);
-  Keys keys;
-  decoder.feed("\r", 0, keys);
-  decoder.feed("\n", 1000, keys);
-  EXPECT_EQ(keys, Keys{"\r"});
+  EXPECT_EQ(decode({{0, "\r"}, {1000, "\n"}}), Keys{"\r"});
 }
 
-TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Byte) {
+TEST(KeyDecoder, Utf8LettersBecomeTheirCp437Byte) {
   const BytesCase cases[] = {
       {"\xc3\xa9", {"\x82"}},              // é is 130
       {"\xe2\x96\x91", {"\xb0"}},          // ░
@@ -175,23 +277,44 @@ TEST(KeyDecoder, Utf8CharactersBecomeTheirCp437Byte) {
       {"\xe2\x82\xac", {"?"}},             // € has no CP437 form
       {"\xf0\x9f\x98\x80", {"?"}},         // nor has an emoji
       {"\xe2\x99\xaa", {"?"}},             // ♪ is shown by 13 only: it must not be Enter
-      {"\x9b", {"?"}},                     // a lone continuation byte
-      {"\xc3" "A", {"?", "A"}},            // a cut sequence; the byte after it is kept
-      {"\xc0\xaf", {"?", "?"}},            // an overlong form of "/"
-      {"\xed\xa0\x80", {"?", "?", "?"}},   // a surrogate
-      {"\xff", {"?"}},
+      {"\xe2\x8c\x82", {"?"}},             // ⌂ by 127 only: it must not be Backspace
+      {"\xc2\x85", {"?"}},                 // a C1 control that is no key
   };
   for (const BytesCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
     EXPECT_EQ(feed(c.bytes), c.keys);
+    // Letters of 2, 3 and 4 bytes, however far apart their bytes come.
+    expectSplitsGive(c.bytes, c.keys, Charset::Utf8);
   }
-  // Split across feeds, a character decodes the same; cut off by the end of input it is "?".
+}
+
+// A byte that is no part of a letter is "?", one for each; a letter cut short is one "?", and
+// the byte that cut it is read afresh. At the end of the input, half a letter was typed: "?".
+TEST(KeyDecoder, InvalidUtf8IsAQuestionMarkForEachByteThatIsNoLetter) {
+  const BytesCase cases[] = {
+      {"\xa9", {"?"}},                     // a lone continuation byte
+      {"\x9b" "A", {"?", "A"}},            // even one that is a C1 control in Latin-1
+      {"\xc3" "A", {"?", "A"}},            // a cut letter; the byte after it is kept
+      {"\xe2\x96" "\r", {"?", "\r"}},
+      {"\xc3\x1b[A", {"?", ext(Scan::Up)}},
+      {"\xc0\xaf", {"?", "?"}},            // an overlong form of "/"
+      {"\xe0\x80\xaf", {"?", "?", "?"}},   // another
+      {"\xed\xa0\x80", {"?", "?", "?"}},   // a surrogate
+      {"\xf4\x90\x80\x80", {"?", "?", "?", "?"}},  // past U+10FFFF
+      {"\xff\xfe", {"?", "?"}},
+      {"\xc3", {"?"}},                     // half a letter at the end
+      {"ab\xf0\x9f\x98", {"a", "b", "?"}},
+  };
+  for (const BytesCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(feedAndFinish(c.bytes), c.keys);
+  }
+  // Half a letter waits for the rest without a clock.
   KeyDecoder decoder(Charset::Utf8);
   Keys keys;
   decoder.feed("\xe2\x96", 0, keys);
-  decoder.feed("\x91", 1, keys);
-  EXPECT_EQ(keys, Keys{"\xb0"});
-  EXPECT_EQ(feedAndFinish("\xe2\x96"), Keys{"?"});
+  EXPECT_EQ(decoder.deadline(), -1);
+  EXPECT_EQ(keys, Keys{});
 }
 
 TEST(KeyDecoder, Cp437BytesAreThemselves) {
@@ -216,6 +339,8 @@ TEST(KeyDecoder, LoneEscSettlesAfterTheTimeout) {
   // Settled once only.
   decoder.expire(5000, keys);
   EXPECT_EQ(keys, Keys{"\x1b"});
+  // A second.
+  EXPECT_EQ(KeyDecoder::kEscapeTimeoutMs, 1000);
 }
 
 TEST(KeyDecoder, KeysAfterTheTimeoutDoNotContinueTheEsc) {
