@@ -1,7 +1,8 @@
 // Fuzzes a whole run: any tagline file, command tail and keys, with a fixed clock and seed.
 //
 // The input is the command tail, a LF, the bytes typed, a NUL, then the tagline file; a part
-// whose separator is missing is empty, and without the NUL there is no tagline file. Three NULs
+// whose separator is missing is empty, and without the NUL there is no tagline file. A tab in
+// the tail ends it, and what follows up to the LF is the caller's name (--caller). Three NULs
 // in the tagline file end it, and what follows them is qcar.cfg (the reader drops NULs, so
 // they mean nothing to it); without them the run makes its own default qcar.cfg. The typed
 // bytes go through the terminal's key decoder. So that no run reaches outside its folder, "/"
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/caller_name.h"
 #include "console/environment.h"
 #include "console/files.h"
 #include "console/key_decoder.h"
@@ -55,13 +57,15 @@ bool holdsIgnoringCase(const std::string& line, std::string_view marker) {
 
 // A random choice under the default qcar.cfg from a file without redirects writes one of the
 // file's taglines after the default header and prefix, and writes nothing when the file has
-// none. Never chosen: blank lines, a lone blank, comments and name markers.
-void checkRandomChoice(const std::string& taglines, const std::string& tag, bool stripLineFeeds) {
+// none. Never chosen: blank lines, a lone blank, comments, and name markers without a name.
+void checkRandomChoice(const std::string& taglines, const std::string& tag, bool stripLineFeeds,
+                       bool callerKnown) {
   std::vector<std::string> eligible;
   for (const std::string& line : modelLines(taglines)) {
     if (holdsIgnoringCase(line, "@FILE@")) return;
-    if (line.empty() || line == " " || line[0] == ';' || holdsIgnoringCase(line, "@FN@") ||
-        holdsIgnoringCase(line, "@N@") || holdsIgnoringCase(line, "@LN@"))
+    if (line.empty() || line == " " || line[0] == ';') continue;
+    if (!callerKnown && (holdsIgnoringCase(line, "@FN@") || holdsIgnoringCase(line, "@N@") ||
+                         holdsIgnoringCase(line, "@LN@")))
       continue;
     eligible.push_back(line);
   }
@@ -133,9 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   enterCleanFolder();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t lf = input.find('\n');
+  std::string_view line = input.substr(0, lf);
+  std::size_t tab = line.find('\t');
   std::string tail;
-  for (char c : input.substr(0, lf))
+  for (char c : line.substr(0, tab))
     if (c != '\0') tail.push_back(c);
+  std::string caller;
+  if (tab != std::string_view::npos)
+    for (char c : line.substr(tab + 1))
+      if (c != '\0') caller.push_back(c);
   std::string_view rest = lf == std::string_view::npos ? std::string_view() : input.substr(lf + 1);
   std::size_t nul = rest.find('\0');
   std::string_view typed = rest.substr(0, nul);
@@ -155,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qcar::resetRandom(1);
   qcar::setCommandArguments(tail.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{tail});
+  qcar::setCallerName(qcar::cleanCallerName(caller, qcar::Charset::Cp437));
   std::vector<std::string> keys = keysOf(withinFolder(typed));
   qcar::RunOutcome outcome;
   {
@@ -178,10 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (has("/INPUT"))
       checkTypedTag(taglines, keys);
     else
-      checkRandomChoice(taglines, tag, has("/NOLF") && !has("/PCB"));
+      checkRandomChoice(taglines, tag, has("/NOLF") && !has("/PCB"), !qcar::callerName().empty());
   }
 
   qcar::abandonAllFiles();
   qcar::installClock(nullptr);
+  qcar::setCallerName("");
   return 0;
 }

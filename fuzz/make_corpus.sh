@@ -87,6 +87,8 @@ seed $t no_tagline_file "/ORIGIN\n"
 seed $t help "/?\n\000"
 seed $t transforms "/NOLF /ORIGIN /PCB\n\000B@ reversed (text) [x]?\r\n@R@ @D@ @T@ @R@\r\n"
 seed $t redirect_loop "\n\000@FILE@TAGLINES\r\n"
+# A tab in the tail, then the caller's name.
+seed $t caller "/NOLF\t \033[2JAnn @D@ Lee\001\n\000Hi @fn@!\r\n@N@ B@ @LN@ @R@\r\nB@ (@LN@) @T@\r\n"
 # After three NULs, qcar.cfg: centre mode, centred headers, another tagline file.
 seed $t centred "/TBBS\n\000A centred quip\r\n\000\000\000\`Centred header\r\nNO\r\nNO\r\n\`... \r\nTAGLINES.\r\n"
 seed $t centred_menu "/MENU /NOLF\nT2\r\000A quip @R@ here\r\n@D@ B@ (x)\r\n\000\000\000Head\r\n\`x\r\nNO\r\n\`>> \r\ntaglines\r\n"

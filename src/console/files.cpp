@@ -318,7 +318,16 @@ void openFile(std::string_view dosPath, int number, FileMode mode, FileAccess ac
               FileSharing sharing) {
   if (number < 1 || number > kMaxFiles) raiseRunError(52);
   if (table[number]) raiseRunError(55);
-  std::string path = nativePath(dosPath);
+  openNativeFile(nativePath(dosPath), number, mode, access, sharing);
+}
+
+void openNativeFile(std::string_view nativeName, int number, FileMode mode, FileAccess access,
+                    FileSharing sharing) {
+  if (number < 1 || number > kMaxFiles) raiseRunError(52);
+  if (table[number]) raiseRunError(55);
+  if (nativeName.empty()) raiseRunError(52);
+  if (nativeName.find('\0') != std::string_view::npos) raiseRunError(64);
+  std::string path(nativeName);
 
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
@@ -340,8 +349,13 @@ void openFile(std::string_view dosPath, int number, FileMode mode, FileAccess ac
   int fd = ::open(path.c_str(), flags, 0666);
   // Random access only ever measures a file or makes sure it exists, so one that may not be
   // written (a shared, read-only tagline collection) is opened to be read instead.
-  if (fd < 0 && mode == FileMode::RandomAccess && (errno == EACCES || errno == EROFS || errno == EPERM))
+  if (fd < 0 && mode == FileMode::RandomAccess &&
+      (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    int refused = errno;
     fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY);
+    // Missing, and not to be created there: the refusal is what went wrong.
+    if (fd < 0 && errno == ENOENT) errno = refused;
+  }
   if (fd < 0) {
     if (errno == ENOENT && mode == FileMode::Input) raiseRunError(missingCode(path));
     raiseNative(errno, mode == FileMode::Input ? Cause::OpenInput : Cause::Open);

@@ -21,6 +21,10 @@ int freeFileNumber();
 /// exclusive one; a conflict raises 70 at once.
 void openFile(std::string_view path, int number, FileMode mode, FileAccess access,
               FileSharing sharing);
+/// As openFile, for a native path (one a sysop gave on the command line): taken as written,
+/// with none of the DOS name rules.
+void openNativeFile(std::string_view path, int number, FileMode mode, FileAccess access,
+                    FileSharing sharing);
 /// Flushes and closes; an unopened number is ignored.
 void closeFile(int number);
 /// Closes every open file, flushing each.

@@ -29,7 +29,7 @@ const std::string kRule(80, '\xCD');
   printLine("No taglines found!");
   setColor(10);
   printLine("You must specify the PATH and FILE NAME of your taglines file");
-  printLine("  in the last of the QCAR.CFG file.");
+  printLine("  in the last of the " + configFileName() + " file.");
   printLine("  Taglines cannot be longer than 79 characters.");
   setColor(7, 0);
   endProgram();

@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/caller_name.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/environment.h"
 #include "console/terminal.h"
 #include "console/terminal_profile.h"
 #include "flow/driver.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ constexpr int kUsageStatus = 64;
 
 void usage() {
   std::fputs(
-      "usage: qcar [--charset=auto|utf8|cp437] [--idle=SECONDS] [--help] [--version] "
-      "[/switches...]\n",
+      "usage: qcar [--charset=auto|utf8|cp437] [--idle=SECONDS] [--config=FILE] "
+      "[--caller=NAME] [--help] [--version] [/switches...]\n",
       stderr);
 }
 
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string charset = "auto";
   int idleSeconds = 0;
+  std::string configFile;
+  std::string caller;
   bool help = false;
   std::size_t first = 0;
   for (; first < arguments.size(); ++first) {
@@ -69,6 +73,15 @@ int main(int argc, char** argv) {
         usage();
         return kUsageStatus;
       }
+    } else if (option.substr(0, 9) == "--config=") {
+      // A native path, as the sysop's shell or BBS gives it: none of the DOS name rules.
+      configFile = option.substr(9);
+      if (configFile.empty()) {
+        usage();
+        return kUsageStatus;
+      }
+    } else if (option.substr(0, 9) == "--caller=") {
+      caller = option.substr(9);
     } else {
       usage();
       return kUsageStatus;
@@ -82,6 +95,9 @@ int main(int argc, char** argv) {
   qcar::Charset chosen = charset == "utf8"    ? qcar::Charset::Utf8
                          : charset == "cp437" ? qcar::Charset::Cp437
                                               : qcar::detectCharset();
+  qcar::setConfigFile(configFile);
+  // The name comes as the caller's keys would: in the terminal's character set.
+  qcar::setCallerName(qcar::cleanCallerName(caller, chosen));
   qcar::RunOutcome outcome;
   {
     qcar::Terminal terminal(qcar::profileFor(chosen), idleSeconds);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/caller_name.h"
 #include "console/console.h"
 #include "console/environment.h"
 #include "settings/settings.h"
@@ -31,6 +32,32 @@ constexpr std::array<unsigned char, 256> kMirror = [] {
   return table;
 }();
 
+bool sameIgnoringCase(std::string_view text, std::string_view marker) {
+  if (text.size() != marker.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != marker[i]) return false;
+  }
+  return true;
+}
+
+// The name marker at the start of text, matched in any letter case as the chooser matches
+// it, and the part of the name it stands for; nullopt when there is none.
+struct NameMarker {
+  std::size_t length;
+  std::string name;
+};
+
+std::optional<NameMarker> nameMarkerAt(std::string_view text, const std::string& name) {
+  if (sameIgnoringCase(text.substr(0, 4), "@FN@"))
+    return NameMarker{4, name.substr(0, name.find(' '))};
+  if (sameIgnoringCase(text.substr(0, 4), "@LN@"))
+    return NameMarker{4, name.substr(name.rfind(' ') + 1)};
+  if (sameIgnoringCase(text.substr(0, 3), "@N@")) return NameMarker{3, name};
+  return std::nullopt;
+}
+
 }  // namespace
 
 void transformTag(std::string& tag) {
@@ -41,15 +68,29 @@ void transformTag(std::string& tag) {
 }
 
 void reverseTagText(std::string& tag) {
+  const std::string& name = callerName();
   std::string reversed;
   reversed.reserve(tag.size());
-  for (std::size_t i = tag.size(); i > 3; --i)
+  for (std::size_t i = tag.size(); i > 3; --i) {
+    // With a name to put in, a name marker moves as a whole, so that it still reads as one
+    // (and the name forwards) after the turn, as the date and the time do.
+    if (!name.empty() && i >= 7) {
+      std::string_view ending = std::string_view(tag).substr(i - 4, 4);
+      std::optional<NameMarker> marker = nameMarkerAt(ending, name);
+      if (marker && marker->length == 4) {
+        reversed += ending;
+        i -= 3;
+        continue;
+      }
+    }
     reversed.push_back(static_cast<char>(kMirror[static_cast<unsigned char>(tag[i - 1])]));
+  }
   tag = reversed;
 }
 
 void expandTagVariables(std::string& tag) {
   const std::string lineBreak = settings.stripLineFeeds ? "\r" : "\r\n";
+  const std::string& name = callerName();
   // k is the 1-based position; the length is measured again before every pass.
   for (std::size_t k = 1; k <= tag.size(); ++k) {
     std::string_view variable = std::string_view(tag).substr(k - 1, 3);
@@ -62,6 +103,12 @@ void expandTagVariables(std::string& tag) {
       if (!settings.centerTag)
         replacement = lineBreak + std::string(settings.tagPrefix.size(), ' ');
     } else {
+      std::optional<NameMarker> marker;
+      if (!name.empty()) marker = nameMarkerAt(std::string_view(tag).substr(k - 1), name);
+      if (!marker) continue;
+      tag.replace(k - 1, marker->length, marker->name);
+      // The scan goes on after the name: what the caller is called is never read as markers.
+      k += marker->name.size() - 1;
       continue;
     }
     tag.replace(k - 1, 3, replacement);

@@ -1,4 +1,5 @@
-// The reversal marker and the date, time and line-break variables of a tagline.
+// The reversal marker, the date, time and line-break variables and the name markers of a
+// tagline.
 #pragma once
 
 #include <string>
@@ -7,10 +8,13 @@ namespace qcar {
 
 /// Shows its status line, reverses a tag that begins with "B@ ", then replaces its variables.
 void transformTag(std::string& tag);
-/// Drops the "B@ " marker and writes the rest backwards, mirroring brackets and slashes.
+/// Drops the "B@ " marker and writes the rest backwards, mirroring brackets and slashes; while
+/// the caller's name is known, "@FN@" and "@LN@" keep reading as themselves.
 void reverseTagText(std::string& tag);
 /// Replaces "@D@" with the date, "@T@" with the time and "@R@" with a line break (removed in
-/// centre mode), scanning each position once.
+/// centre mode), scanning each position once. While the caller's name is known, "@FN@", "@LN@"
+/// and "@N@", in any letter case, become its first word, its last word and the whole name,
+/// and the scan goes on after the name.
 void expandTagVariables(std::string& tag);
 
 }  // namespace qcar

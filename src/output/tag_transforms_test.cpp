@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/caller_name.h"
 #include "console/environment.h"
 #include "settings/settings.h"
 #include "support/fixed_clock.h"
@@ -18,8 +19,12 @@ class TagTransforms : public ::testing::Test {
     installClock(&clock_);
     settings = Settings{};
     settings.tagPrefix = "... ";
+    setCallerName("");
   }
-  ~TagTransforms() override { installClock(nullptr); }
+  ~TagTransforms() override {
+    installClock(nullptr);
+    setCallerName("");
+  }
   std::string transformed(std::string tag) {
     transformTag(tag);
     return tag;
@@ -72,6 +77,42 @@ TEST_F(TagTransforms, CentreModeRemovesTheLineBreakAndSkipsWhatMovesIn) {
   // The "@T@" moves into the position just examined, so it stays as text.
   EXPECT_EQ(transformed("@R@@T@"), "@T@");
   EXPECT_EQ(transformed("x@R@ @T@"), "x " + kTime);
+}
+
+TEST_F(TagTransforms, NameMarkersBecomeTheCallersNameInAnyLetterCase) {
+  setCallerName("John Q. Smith");
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"Thanks for reading, @FN@!", "Thanks for reading, John!"},
+      {"Yours, @N@", "Yours, John Q. Smith"},
+      {"Mr @LN@", "Mr Smith"},
+      {"@fn@ @Ln@ @n@", "John Smith John Q. Smith"},
+      {"@FN@@LN@@N@", "JohnSmithJohn Q. Smith"},
+      {"@@FN@@", "@John@"},
+      {"@FN@ on @D@ at @T@", "John on " + kDate + " at " + kTime},
+      {"@F@ @FNx@ @N", "@F@ @FNx@ @N"},
+      // Reversed, a name marker still reads as one, and the name forwards.
+      {"B@ Hi @FN@ (@LN@)", "(Smith) John iH"},
+      {"B@ @n@?", "\xA8John Q. Smith"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transformed(c.before), c.after) << c.before;
+
+  setCallerName("Cher");
+  EXPECT_EQ(transformed("@FN@/@LN@/@N@"), "Cher/Cher/Cher");
+}
+
+TEST_F(TagTransforms, ANameThatHoldsMarkersIsNotExpandedAgain) {
+  setCallerName("@D@ @R@ @FN@");
+  EXPECT_EQ(transformed("[@N@] @T@"), "[@D@ @R@ @FN@] " + kTime);
+  EXPECT_EQ(transformed("@FN@@LN@@FN@"), "@D@@FN@@D@");
+  setCallerName("B@ x");
+  EXPECT_EQ(transformed("@N@ @R@"), "B@ x \r\n    ");
+}
+
+TEST_F(TagTransforms, WithoutANameTheMarkersStayAsTheyAre) {
+  EXPECT_EQ(transformed("Hi @FN@ @LN@ @N@ @D@"), "Hi @FN@ @LN@ @N@ " + kDate);
+  EXPECT_EQ(transformed("B@ @FN@"), "@NF@");
 }
 
 TEST_F(TagTransforms, TimeRoundsHundredthsOfFiftyUp) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/caller_name.h"
 #include "console/console.h"
 #include "console/environment.h"
 #include "console/files.h"
@@ -57,7 +58,7 @@ bool drawOnce() {
   skipLines(kReadFile, picked - 1);
   currentTag = readLine(kReadFile);
   closeFile(kReadFile);
-  switch (classifyLine(currentTag, settings.centerTag)) {
+  switch (classifyLine(currentTag, settings.centerTag, !callerName().empty())) {
     case LineKind::Eligible:
       return true;
     case LineKind::Redirect:
@@ -115,7 +116,7 @@ class FileChecker {
       while (!atEndOfFile(kReadFile)) {
         std::string line = readLine(kReadFile);
         ++f.lines;
-        switch (classifyLine(line, settings.centerTag)) {
+        switch (classifyLine(line, settings.centerTag, !callerName().empty())) {
           case LineKind::Eligible:
             ++f.eligible;
             break;
@@ -151,7 +152,7 @@ class FileChecker {
   printLine("No usable taglines found!");
   setColor(10);
   printLine("  Every line is blank, a comment, a marker, or a redirect to such lines.");
-  printLine("  Add taglines to the file named in the last line of QCAR.CFG.");
+  printLine("  Add taglines to the file named in the last line of " + configFileName() + ".");
   setColor(7, 0);
   endProgram();
 }
@@ -176,7 +177,7 @@ void drawAmongDecisiveLines() {
     LineKind kind = LineKind::Skipped;
     for (std::uint64_t seen = 0; seen < wanted;) {
       currentTag = readLine(kReadFile);
-      kind = classifyLine(currentTag, settings.centerTag);
+      kind = classifyLine(currentTag, settings.centerTag, !callerName().empty());
       if (kind != LineKind::Skipped) ++seen;
     }
     closeFile(kReadFile);

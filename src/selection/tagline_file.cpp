@@ -9,11 +9,11 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-LineKind classifyLine(const std::string& line, bool centerTag) {
+LineKind classifyLine(const std::string& line, bool centerTag, bool callerKnown) {
   if (line.empty() || line == " " || line[0] == ';') return LineKind::Skipped;
   std::string upper = upperCased(line);
   auto has = [&upper](const char* marker) { return upper.find(marker) != std::string::npos; };
-  if (has("@FN@") || has("@N@") || has("@LN@")) return LineKind::Skipped;
+  if (!callerKnown && (has("@FN@") || has("@N@") || has("@LN@"))) return LineKind::Skipped;
   // A line break cannot be centred, so centre mode never draws one.
   if (centerTag && has("@R@")) return LineKind::Skipped;
   if (has("@FILE@")) return LineKind::Redirect;

@@ -1,7 +1,9 @@
-// Loading qcar.cfg and applying the command-line switches.
+// Loading qcar.cfg (or the file --config names) and applying the command-line switches.
 #include "settings/settings.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/environment.h"
@@ -20,6 +22,16 @@ const char* const kBuiltInOrigin = " * Origin: The Quip Carousel (555-0142)";
 namespace {
 
 constexpr char kGraveAccent = '`';
+
+// Empty: qcar.cfg in the current folder, by its DOS name.
+std::string configPath;
+
+void openConfig(int n, FileMode mode, FileAccess access) {
+  if (configPath.empty())
+    openFile("qcar.cfg", n, mode, access, FileSharing::Shared);
+  else
+    openNativeFile(configPath, n, mode, access, FileSharing::Shared);
+}
 
 // A header line that begins with the accent is centred on 80 columns and loses the accent.
 void centreHeader(std::string& line) {
@@ -56,12 +68,16 @@ constexpr SwitchRule kSwitches[] = {
 
 }  // namespace
 
+void setConfigFile(std::string path) { configPath = std::move(path); }
+
+std::string configFileName() { return configPath.empty() ? "QCAR.CFG" : configPath; }
+
 void loadSettings() {
   int n = freeFileNumber();
-  openFile("qcar.cfg", n, FileMode::RandomAccess, FileAccess::ReadWrite, FileSharing::Shared);
+  openConfig(n, FileMode::RandomAccess, FileAccess::ReadWrite);
   if (fileLength(n) == 0) {
     closeFile(n);
-    openFile("qcar.cfg", n, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+    openConfig(n, FileMode::Output, FileAccess::Write);
     writeLine(n, settings.title1);
     writeLine(n, settings.title2);
     writeLine(n, settings.title3);
@@ -73,7 +89,7 @@ void loadSettings() {
   closeFile(n);
 
   n = freeFileNumber();
-  openFile("qcar.cfg", n, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  openConfig(n, FileMode::Input, FileAccess::Read);
   settings.title1 = readLine(n);
   settings.title2 = readLine(n);
   settings.title3 = readLine(n);

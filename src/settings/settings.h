@@ -26,8 +26,14 @@ extern std::string currentTag;
 /// The origin line that "/ORIGIN" puts under the tearline.
 extern const char* const kBuiltInOrigin;
 
-/// Reads qcar.cfg (creating it with the defaults when missing or empty), centres the header
-/// lines that ask for it and applies the command-line switches.
+/// Makes loadSettings read this native path (given with --config) in place of qcar.cfg in the
+/// current folder; an empty path goes back to qcar.cfg.
+void setConfigFile(std::string path);
+/// What the screens call the configuration file: "QCAR.CFG", or the path --config gave.
+std::string configFileName();
+
+/// Reads qcar.cfg or the --config file (creating it with the defaults when missing or empty),
+/// centres the header lines that ask for it and applies the command-line switches.
 void loadSettings();
 
 }  // namespace qcar

@@ -194,6 +194,108 @@ expect_eq "THETAG.TXT not removable: status" "$status" 1
 expect_bytes "THETAG.TXT not removable: message" "$node/MSGTMP" "$letter"
 [ -e "$node/qcar.cfg" ] && fail "THETAG.TXT not removable: qcar ran"
 
+# --- The caller's name, from the info file the BBS wrote beside the message ----------------------
+
+# The block of a run that greets the caller by this first name, in $greeting.
+greeting_block() {
+  printf -v greeting ' \r \r\n... Thanks for reading, %s!\r\n--- QCAR v1.6 [R]\r\n\r\n' "$1"
+}
+# A node whose only tagline greets the caller: with no name nothing can be chosen, so nothing
+# is appended.
+new_greeting_node() {
+  new_node
+  printf 'Thanks for reading, @FN@!\r\n' >"$node/TAGLINES"
+}
+
+# Each form of info file, as the BBSes write them: message file, info file, its bytes, and the
+# first name the tag must hold ("" for none).
+info_case() {  # what, message (relative to the node), info file (relative), bytes, first name
+  new_greeting_node
+  mkdir -p "$(dirname "$node/$2")" "$(dirname "$node/$3")"
+  printf '%s' "$letter" >"$node/$2"
+  printf '%s' "$4" >"$node/$3"
+  tag_run "$2"
+  expect_eq "$1: status" "$status" 0
+  if [ -n "$5" ]; then
+    greeting_block "$5"
+    expect_bytes "$1: message" "$node/$2" "$letter$greeting"
+  else
+    expect_bytes "$1: message" "$node/$2" "$letter"
+    grep -qa 'usable' "$E2E_DIR/out" || fail "$1: the run did not end for want of a name"
+  fi
+}
+info_case "Synchronet and Magicka MSGINF" MSGTMP MSGINF \
+  $'Ann Lee\r\nAll\r\nHello\r\n1\r\nGeneral\r\nNO\r\n\r\nCP437\r\n' Ann
+info_case "WWIV msginf" msgtmp msginf $'Bob Stone\r\nAll\r\nHello\r\n0\r\nGeneral\r\nNO\r\n' Bob
+info_case "WWIV editor.inf, LF ends" input.msg editor.inf \
+  $'Hello\nGeneral\n1\nCARL DAY\nCarl Day\n255\n0\n0\n0\n' CARL
+info_case "Synchronet EDITOR.INF in the node folder, the message in its temp folder" \
+  temp/INPUT.MSG EDITOR.INF $'Hello\r\nAll\r\n1\r\nDee Dee\r\nDora Dean\r\n50\r\n' Dee
+info_case "Synchronet anonymous post: the real name is never read" \
+  temp/INPUT.MSG EDITOR.INF $'Hello\r\nAll\r\n1\r\nAnonymous\r\nDora Dean\r\n50\r\n' Anonymous
+info_case "another message name takes what is there" "my message.txt" MSGINF $'Eve Ash\r\n' Eve
+info_case "no info file" MSGTMP none.txt "" ""
+info_case "an info file of the other style is not taken" MSGTMP EDITOR.INF \
+  $'Hello\r\nAll\r\n1\r\nStale Name\r\n\r\n' ""
+info_case "an empty name line" MSGTMP MSGINF $'\r\nAll\r\n' ""
+info_case "CP437 bytes, controls and a NUL" MSGTMP MSGINF \
+  $'Jos\x82\x1b[2J\x07 M\x81ller\r\n' $'Jos\x82'
+printf '\0Nul\0 Ng\r\n' >"$node/MSGINF"
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP
+greeting_block Nul
+expect_bytes "a NUL in the name" "$node/MSGTMP" "$letter$greeting"
+
+# A name that looks like an option, a switch or shell code is only a name.
+info_case "a name like switches and code" MSGTMP MSGINF \
+  $'-x;$(touch pwned)`touch pwned2` /MENU --help *\r\n' '-x;$(touch'
+[ -e "$node/pwned" ] || [ -e "$node/pwned2" ] && fail "a name like code: it was run"
+info_case "a name beginning with a slash" MSGTMP MSGINF $'/MENU\r\n' /MENU
+
+# The info file cannot be read (as an ordinary user): no name.
+if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null; then
+  new_greeting_node
+  printf '%s' "$letter" >"$node/MSGTMP"
+  printf 'Ann Lee\r\n' >"$node/MSGINF"
+  chmod 000 "$node/MSGINF"
+  chmod 777 "$E2E_DIR" "$node"
+  chmod 666 "$node/MSGTMP"
+  as_user=()
+  [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  run_in_node "${as_user[@]}" "$TAG" MSGTMP
+  expect_eq "unreadable info file: status" "$status" 0
+  expect_bytes "unreadable info file: message" "$node/MSGTMP" "$letter"
+  grep -qa 'usable' "$E2E_DIR/out" || fail "unreadable info file: a name was read"
+fi
+
+# A name given among the switches wins over the info file's.
+new_greeting_node
+printf '%s' "$letter" >"$node/MSGTMP"
+printf 'Ann Lee\r\n' >"$node/MSGINF"
+tag_run MSGTMP --caller=Zed
+greeting_block Zed
+expect_bytes "--caller among the switches" "$node/MSGTMP" "$letter$greeting"
+
+# --- --config passes through both scripts ------------------------------------------------------
+
+new_node
+mkdir -p "$E2E_DIR/kept"
+printf 'Kept\r\nNO\r\nNO\r\n... \r\nTAGLINES.\r\n' >"$E2E_DIR/kept/node.cfg"
+printf '%s' "$letter" >"$node/MSGTMP"
+tag_run MSGTMP "--config=$E2E_DIR/kept/node.cfg"
+expect_bytes "qcar-tag --config" "$node/MSGTMP" \
+  "$letter"$' \rKept\r\n... A quip\r\n--- QCAR v1.6 [R]\r\n\r\n'
+[ -e "$node/qcar.cfg" ] && fail "qcar-tag --config: qcar.cfg was created in the node"
+
+new_greeting_node
+printf 'Fay Wray\r\n' >"$node/MSGINF"
+editor_run "$node/MSGTMP" "--config=$E2E_DIR/kept/node.cfg" -- \
+  sh -c 'printf "Typed text.\r\n" >"$1"' editor "$node/MSGTMP"
+expect_eq "qcar-editor --config: status" "$status" 0
+expect_bytes "qcar-editor --config and the name" "$node/MSGTMP" \
+  $'Typed text.\r\n \rKept\r\n... Thanks for reading, Fay!\r\n--- QCAR v1.6 [R]\r\n\r\n'
+[ -e "$node/qcar.cfg" ] && fail "qcar-editor --config: qcar.cfg was created in the node"
+
 # --- qcar-editor: the tag follows a saved message, never an aborted one -------------------------
 
 # The editor's words, blanks and all, reach the editor; the switches reach qcar.

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "console/caller_name.h"
 #include "console/environment.h"
 #include "flow/driver.h"
+#include "settings/settings.h"
 #include "support/fixed_clock.h"
 #include "support/program_run.h"
 #include "support/scripted_console.h"
@@ -19,8 +21,16 @@ namespace qcar::testing {
 /// Runs the program as a test wants it, then lets the test read the screen and the files.
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramTest() { installClock(&clock_); }
-  ~ProgramTest() override { installClock(nullptr); }
+  ProgramTest() {
+    installClock(&clock_);
+    setConfigFile("");
+    setCallerName("");
+  }
+  ~ProgramTest() override {
+    installClock(nullptr);
+    setConfigFile("");
+    setCallerName("");
+  }
 
   /// Runs with this tail (as typed after the program name) and these keys.
   RunOutcome run(const std::string& tail = "", const std::vector<std::string>& keys = {},
