@@ -19,6 +19,7 @@ TEST(CallerName, KeepsPrintableBytesWithoutBlanksAtTheEnds) {
       {"control bytes", "Jo\x01h\tn\r\n\x7f\b", "John"},
       {"an escape sequence", "\x1b[2J\x1b[31mRed\x1b[0m Ryder", "Red Ryder"},
       {"a cursor key", "Bo\x1b[Ab", "Bob"},
+      {"a title string", "\x1b]0;pwned\x07" "Bob \x1b]2;x\x1b\\Lee", "Bob Lee"},
       {"controls only", "\x01\x02\r\n", ""},
       {"CP437 letters and 0x9B", "Jos\x82 \x9b\xe1\xff", "Jos\x82 \x9b\xe1\xff"},
       {"UTF-8 bytes stay bytes", "Jos\xc3\xa9", "Jos\xc3\xa9"},

@@ -1,13 +1,16 @@
-// Reversed taglines and the three variables, applied to the tag just before it is written.
+// Reversed taglines, the three variables and the name markers, applied to the tag just before
+// it is written.
 #include "output/tag_transforms.h"
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/caller_name.h"
 #include "console/console.h"
 #include "console/environment.h"
+#include "selection/tagline_file.h"
 #include "settings/settings.h"
 
 namespace qcar {
@@ -32,16 +35,6 @@ constexpr std::array<unsigned char, 256> kMirror = [] {
   return table;
 }();
 
-bool sameIgnoringCase(std::string_view text, std::string_view marker) {
-  if (text.size() != marker.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != marker[i]) return false;
-  }
-  return true;
-}
-
 // The name marker at the start of text, matched in any letter case as the chooser matches
 // it, and the part of the name it stands for; nullopt when there is none.
 struct NameMarker {
@@ -50,11 +43,10 @@ struct NameMarker {
 };
 
 std::optional<NameMarker> nameMarkerAt(std::string_view text, const std::string& name) {
-  if (sameIgnoringCase(text.substr(0, 4), "@FN@"))
-    return NameMarker{4, name.substr(0, name.find(' '))};
-  if (sameIgnoringCase(text.substr(0, 4), "@LN@"))
-    return NameMarker{4, name.substr(name.rfind(' ') + 1)};
-  if (sameIgnoringCase(text.substr(0, 3), "@N@")) return NameMarker{3, name};
+  std::string upper = upperCased(std::string(text.substr(0, 4)));
+  if (upper == "@FN@") return NameMarker{4, name.substr(0, name.find(' '))};
+  if (upper == "@LN@") return NameMarker{4, name.substr(name.rfind(' ') + 1)};
+  if (upper.compare(0, 3, "@N@") == 0) return NameMarker{3, name};
   return std::nullopt;
 }
 
