@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks qcar against common tools on the same files in the same run, and prints a table.
-#   bench/bench.sh [SIZE...]      sizes like 1M 10M 100M 1G (default: all four)
+#   bench/bench.sh [SIZE...]      sizes like 1M 10M 100M 1G, CR LF lines; 1Glf for LF lines
+#                                 (default: 1M 10M 100M 1G 1Glf)
 # Needs hyperfine and /usr/bin/time (apt-get install hyperfine time). Builds build/qcar first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1M 10M 100M 1G)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1M 10M 100M 1G 1Glf)
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "bench: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
@@ -42,12 +43,15 @@ time_it() {  # name, runs, command...
 
 for size in "${sizes[@]}"; do
   file="$work/tags-$size.txt"
-  python3 "$root/bench/make_taglines.py" "$file" "$(bytes_of "$size")"
+  case $size in
+    *lf) python3 "$root/bench/make_taglines.py" "$file" "$(bytes_of "${size%lf}")" lf ;;
+    *) python3 "$root/bench/make_taglines.py" "$file" "$(bytes_of "$size")"; big=$file ;;
+  esac
   dir="$work/run-$size"
   mkdir -p "$dir"
   printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$file" >"$dir/qcar.cfg"
   runs=10
-  case $size in 1G) runs=5 ;; esac
+  case $size in 1G*) runs=5 ;; esac
   cat "$file" >/dev/null  # into the page cache, like every tool after it
   q=$(cd "$dir" && time_it "qcar-$size" "$runs" "$qcar --charset=cp437 </dev/null")
   w=$(time_it "wc-$size" "$runs" "wc -l $file")
@@ -77,7 +81,11 @@ echo "start $r $t $rm_" >>"$results"
 # The lister's page forward over the first 1,000 pages of a large file: 1,000 pages against
 # none, so each page's cost is the difference over 1,000. Page n reads n pages forward again, so
 # the 1,000th costs about twice the average.
-big="$work/tags-${sizes[-1]}.txt"
+# The lister pages through the last CR LF file listed (the largest, in the default list).
+if [ -z "${big:-}" ]; then
+  big="$work/tags-big.txt"
+  python3 "$root/bench/make_taglines.py" "$big" "$(bytes_of "${sizes[-1]%lf}")"
+fi
 pages="$work/pages"
 mkdir -p "$pages"
 printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$big" >"$pages/qcar.cfg"

@@ -1,5 +1,5 @@
-// Fuzzes the tagline reader: readLine, countLines and skipLines against the line rules, and the
-// fast line scanner against the byte-at-a-time one.
+// Fuzzes the tagline reader: readLine, countLines and skipLines against the plain line rules
+// (linesOf), and the fast line scanner against the byte-at-a-time one.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/files.h"
+#include "console/line_rules.h"
 #include "console/line_scan.h"
 #include "console/run_error.h"
 #include "fuzz_support.h"
-#include "line_model.h"
 
 namespace qcar::fuzzing {
 namespace {
@@ -26,7 +26,7 @@ struct Expected {
 };
 
 Expected expectedOf(std::string_view bytes) {
-  Expected e{modelLines(bytes), 0};
+  Expected e{linesOf(bytes), 0};
   e.firstTooLong = e.lines.size();
   for (std::size_t i = 0; i < e.lines.size(); ++i) {
     if (e.lines[i].size() > kMaxLineLength) {
@@ -136,22 +136,15 @@ void checkMixed(const Expected& e, Dice& dice) {
 }
 
 bool sameState(const LineScanState& a, const LineScanState& b) {
-  return a.dropLineFeed == b.dropLineFeed && a.keptLineFeed == b.keptLineFeed &&
-         a.lineOpen == b.lineOpen && a.ended == b.ended;
+  return a.dropLineFeed == b.dropLineFeed && a.lineOpen == b.lineOpen && a.ended == b.ended;
 }
 
-// A state a reader can be in between two runs of bytes.
+// A state a reader can be in between two runs of bytes: right after a CR, or not, with a line
+// open or not (never both: a CR ends its line).
 LineScanState startState(std::uint64_t pick) {
   LineScanState s;
-  switch (pick % 3) {
-    case 1:
-      s.dropLineFeed = true;
-      break;
-    case 2:
-      s.keptLineFeed = true;
-      break;
-  }
-  s.lineOpen = s.keptLineFeed || (pick / 3) % 2;
+  s.dropLineFeed = pick % 3 == 1;
+  s.lineOpen = pick % 3 == 2;
   return s;
 }
 
@@ -180,9 +173,10 @@ void checkScannersAgree(const unsigned char* bytes, std::size_t size, Dice& dice
     FUZZ_CHECK(fastEnds == slowEnds);
     FUZZ_CHECK(sameState(fast, slow));
     FUZZ_CHECK(fastUsed <= size - at);
-    // A limit reached stops right after a CR; a limit not reached uses everything.
+    // A limit reached stops right after a line end; a limit not reached uses everything.
     if (fastEnds < limit && !fast.ended) FUZZ_CHECK(fastUsed == size - at);
-    if (fastEnds == limit && fastUsed > 0) FUZZ_CHECK(bytes[at + fastUsed - 1] == '\r');
+    if (fastEnds == limit && fastUsed > 0)
+      FUZZ_CHECK(bytes[at + fastUsed - 1] == '\r' || bytes[at + fastUsed - 1] == '\n');
     at += fastUsed;
     if (at == size) break;
   }

@@ -20,9 +20,9 @@
 #include "console/files.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
+#include "console/line_rules.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
-#include "line_model.h"
 #include "support/scripted_console.h"
 
 namespace qcar::fuzzing {
@@ -61,7 +61,7 @@ bool holdsIgnoringCase(const std::string& line, std::string_view marker) {
 void checkRandomChoice(const std::string& taglines, const std::string& tag, bool stripLineFeeds,
                        bool callerKnown) {
   std::vector<std::string> eligible;
-  for (const std::string& line : modelLines(taglines)) {
+  for (const std::string& line : linesOf(taglines)) {
     if (holdsIgnoringCase(line, "@FILE@")) return;
     if (line.empty() || line == " " || line[0] == ';') continue;
     if (!callerKnown && (holdsIgnoringCase(line, "@FN@") || holdsIgnoringCase(line, "@N@") ||

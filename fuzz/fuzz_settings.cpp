@@ -10,11 +10,11 @@
 
 #include "console/environment.h"
 #include "console/files.h"
+#include "console/line_rules.h"
 #include "console/numbers.h"
 #include "console/run_error.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
-#include "line_model.h"
 #include "settings/settings.h"
 #include "support/scripted_console.h"
 
@@ -40,7 +40,7 @@ bool centred(std::string& line) {
 
 Outcome expectedOutcome(const std::string& config, const std::string& tail) {
   Outcome out;
-  std::vector<std::string> lines = modelLines(config);
+  std::vector<std::string> lines = linesOf(config);
   for (std::size_t i = 0; i < 5; ++i) {
     if (i == lines.size()) return {62, {}};
     if (lines[i].size() > kMaxLineLength) return {14, {}};

@@ -24,11 +24,12 @@ seed $t ctrl_z 'one\r\ntwo\r\n\032three\r\n'
 seed $t ctrl_z_mid_line 'one\r\ntw\032o\r\n'
 seed $t lf_only 'one\ntwo\nthree\n'
 seed $t cr_only 'one\rtwo\rthree'
+seed $t mixed_ends 'dos\r\nlinux\nmac\r\n\nlf cr\n\r\0\nlast'
 seed $t nuls 'o\000ne\r\000\ntwo\000\r\n\000'
 seed $t kept_cr 'a\n\rb\r\r\n\n\r\rc\n\000\rd'
 seed $t no_last_end 'first\r\nsecond'
 seed $t empty_lines '\r\n\r\n\r\r\n\n\r\n'
-# Lines that cross the scanner's 64-byte blocks, with a kept LF and CR on a block's edge.
+# Lines that cross the scanner's 64-byte blocks, with an LF CR and a CR LF on a block's edge.
 seed $t blocks "%s\r\n%s\n\r%s\r\n%s\r" \
   "$(printf '%062d' 0)" "$(printf '%063d' 0)" "$(printf '%0127d' 0)" "$(printf '%0200d' 0)"
 

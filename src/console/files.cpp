@@ -213,9 +213,10 @@ bool refill(OpenFile& f) {
 }
 
 // The line-mark cache. Counting a file from its start leaves a mark every so many lines: where
-// a line begins, just after the line end before it. The chooser counts a file and then reads
-// forward to the line it drew, so reading forward can start from the nearest mark instead of
-// the file's start, as long as the file is still the one that was counted.
+// a line begins, just after the line end before it, with the state of the rules there. The
+// chooser counts a file and then reads forward to the line it drew, so reading forward can
+// start from the nearest mark instead of the file's start, as long as the file is still the one
+// that was counted.
 constexpr std::uint64_t kLinesPerMark = 16384;
 
 // What keys the cache: the file (device and inode) and its state (size, last change of the
@@ -238,6 +239,7 @@ struct FileVersion {
 struct LineMark {
   std::uint64_t line;  // lines before this place
   off_t offset;
+  LineScanState state;  // whether the line end was a CR, whose LF may follow
 };
 
 struct LineMarkCache {
@@ -270,26 +272,26 @@ std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
   f.bufferOffset = best->offset;
   f.pos = f.end = 0;
   f.untouched = false;
-  f.scan = LineScanState{};
-  f.scan.dropLineFeed = true;
+  f.scan = best->state;
   return best->line;
 }
 
-// Skips NULs and the LF that belongs to the last line end; true when data is left.
+// Reads past what the rules drop before the next line (NULs, the LF of a CR LF); true when a
+// line is left to read.
 bool settle(OpenFile& f) {
-  while (!f.scan.ended && refill(f)) {
-    unsigned char b = f.buffer[f.pos];
-    if (b == 0) {
-      ++f.pos;
-    } else if (b == 26) {
-      f.scan.ended = true;
-    } else if (f.scan.dropLineFeed && b == '\n') {
-      f.scan.dropLineFeed = false;
-      ++f.pos;
-    } else {
-      f.scan.dropLineFeed = false;
-      return true;
+  while (refill(f)) {
+    LineScanState next = f.scan;
+    switch (stepLine(f.buffer[f.pos], next)) {
+      case LineByte::Text:
+      case LineByte::LineEnd:
+        return true;  // the byte stays for readLine
+      case LineByte::Dropped:
+        ++f.pos;
+        break;
+      case LineByte::DataEnd:
+        break;
     }
+    f.scan = next;
   }
   return false;
 }
@@ -422,30 +424,29 @@ std::string readLine(int number) {
   OpenFile& f = reader(number);
   if (!settle(f)) raiseRunError(62);
   std::string line;
-  LineScanState& s = f.scan;
-  s.keptLineFeed = false;
   while (refill(f)) {
-    unsigned char* p = f.buffer.get();
+    const unsigned char* p = f.buffer.get();
     while (f.pos < f.end) {
       unsigned char b = p[f.pos];
-      if (b == 26) {
-        s.ended = true;
-        s.lineOpen = false;
-        return line;
+      switch (stepLine(b, f.scan)) {
+        case LineByte::Text:
+          if (line.size() == kMaxLineLength) raiseRunError(14);
+          line.push_back(static_cast<char>(b));
+          ++f.pos;
+          break;
+        case LineByte::Dropped:
+          ++f.pos;
+          break;
+        case LineByte::LineEnd:
+          ++f.pos;
+          return line;
+        case LineByte::DataEnd:
+          f.scan.lineOpen = false;
+          return line;
       }
-      ++f.pos;
-      if (b == 0) continue;
-      if (b == '\r' && !s.keptLineFeed) {
-        s.dropLineFeed = true;
-        s.lineOpen = false;
-        return line;
-      }
-      if (line.size() == kMaxLineLength) raiseRunError(14);
-      line.push_back(static_cast<char>(b));
-      s.keptLineFeed = b == '\n';
     }
   }
-  s.lineOpen = false;
+  f.scan.lineOpen = false;
   return line;
 }
 
@@ -458,7 +459,6 @@ bool atEndOfFile(int number) {
 void skipLines(int number, std::uint64_t count) {
   OpenFile& f = reader(number);
   std::uint64_t ends = jumpToMark(f, count);
-  f.scan.keptLineFeed = false;
   f.scan.lineOpen = false;
   while (ends < count) {
     if (!refill(f)) {
@@ -478,13 +478,12 @@ std::uint64_t countLines(int number) {
   LineMarkCache counted;
   bool marking = f.untouched && versionOf(f.fd, counted.version);
   std::uint64_t ends = 0;
-  f.scan.keptLineFeed = false;
   f.scan.lineOpen = false;
   while (refill(f)) {
     std::uint64_t limit = marking ? ends + kLinesPerMark : UINT64_MAX;
     f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, limit, ends);
     if (marking && ends == limit)
-      counted.marks.push_back({ends, f.bufferOffset + static_cast<off_t>(f.pos)});
+      counted.marks.push_back({ends, f.bufferOffset + static_cast<off_t>(f.pos), f.scan});
   }
   if (f.scan.lineOpen) ++ends;
   f.scan.lineOpen = false;

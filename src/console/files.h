@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "console/line_rules.h"
+
 namespace qcar {
 
 enum class FileMode { Input, Output, Append, RandomAccess };
 enum class FileAccess { Unstated, Read, Write, ReadWrite };
 enum class FileSharing { Unstated, Shared };
-
-/// Longest line readLine returns; a longer one raises 14.
-constexpr std::size_t kMaxLineLength = 32767;
 
 /// The lowest file number from 1 to 255 that is not open.
 int freeFileNumber();
@@ -32,8 +31,8 @@ void closeAllFiles();
 /// Closes every open file and ignores what fails: the last act before the program ends.
 void abandonAllFiles();
 
-/// The next line: bytes up to a CR (an LF right after it dropped), an LF not after a CR and a
-/// CR right after such an LF kept, NUL dropped; Ctrl-Z ends the data. Nothing left raises 62.
+/// The next line by the rules of line_rules.h: up to a CR LF, a CR or an LF, NUL dropped, a
+/// Ctrl-Z ending the data. Nothing left raises 62; a line over kMaxLineLength bytes raises 14.
 std::string readLine(int number);
 /// True when no data is left to read.
 bool atEndOfFile(int number);

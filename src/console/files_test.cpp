@@ -38,55 +38,50 @@ std::vector<std::string> readAll(const std::string& name) {
   return lines;
 }
 
-TEST_F(FilesTest, ReadLineFollowsTheLineRules) {
-  const struct {
-    std::string bytes;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb", {"a", "b"}},
-      {"a\nb\n", {"a\nb\n"}},            // LF-only lines read as one
-      {"a\n\rb\r\n", {"a\n\rb"}},        // a CR right after a kept LF stays
-      {"a\0b\r\n"s, {"ab"}},             // NUL dropped
-      {"a\r\nb\x1a" "c\r\n", {"a", "b"}},  // Ctrl-Z ends the data
-      {"\x1a" "a\r\n", {}},
-      {"", {}},
-      {"a\r\n\r\n", {"a", ""}},
-      {"a\r\r\n", {"a", ""}},
-      {"\0\0"s, {}},
-      {"a\r\n\0"s, {"a"}},
-      {"a\r\0\nb"s, {"a", "b"}},
-      {"  two spaces  \r\n", {"  two spaces  "}},
-      {"\xb0\xdb\x01\x1b[2J\r\n", {"\xb0\xdb\x01\x1b[2J"}},
-  };
-  for (const auto& c : cases) {
-    writeFile("t.txt", c.bytes);
-    EXPECT_EQ(readAll("t.txt"), c.lines) << c.bytes;
+// readLine to the end, countLines, and skipLines to each line then readLine give the lines that
+// the rules find.
+void expectReadersFollowTheRules(const std::string& bytes) {
+  std::vector<std::string> lines = linesOf(bytes);
+  writeFile("t.txt", bytes);
+  EXPECT_EQ(readAll("t.txt"), lines);
+  openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  EXPECT_EQ(countLines(2), lines.size());
+  closeFile(2);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+    skipLines(2, k);
+    EXPECT_EQ(readLine(2), lines[k]) << "line " << k;
+    closeFile(2);
+  }
+  openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  EXPECT_EQ(errorOf([&] { skipLines(2, lines.size() + 1); }), 62);
+  closeFile(2);
+}
 
-    openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
-    EXPECT_EQ(countLines(2), c.lines.size()) << c.bytes;
-    closeFile(2);
-    for (std::size_t k = 0; k < c.lines.size(); ++k) {
-      openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
-      skipLines(2, k);
-      EXPECT_EQ(readLine(2), c.lines[k]) << c.bytes << " line " << k;
-      closeFile(2);
-    }
-    openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
-    EXPECT_EQ(errorOf([&] { skipLines(2, c.lines.size() + 1); }), 62) << c.bytes;
-    closeFile(2);
+TEST_F(FilesTest, EveryReaderFollowsTheLineRules) {
+  const std::string cases[] = {
+      "a\r\nb\r\n", "a\rb",        "a\nb\n",          "a\n\rb\r\n",        "a\r\nb\nc\rd\n\n",
+      "a\0b\r\n"s,  "a\r\0\nb"s,  "a\r\0\0\n\nb"s,   "a\r\nb\x1a" "c\r\n", "\x1a" "a\r\n",
+      "",           "a\r\n\r\n",  "a\r\r\n",         "\0\0"s,            "a\r\n\0"s,
+      "\n\n\r\r",   "  two  \n",  "a\r\x1a\n",       "\0\n"s,            "x",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    expectReadersFollowTheRules(bytes);
   }
 }
 
 TEST_F(FilesTest, ReadingAcrossTheBufferKeepsTheRules) {
-  // Line ends and kept LFs that straddle the reader's buffer give the same lines.
+  // Every kind of line end, NULs inside a CR LF among them, straddling the reader's buffer.
+  const std::string endings[] = {"\r\n", "\r", "\n", "\r\0\n"s, "\r\n", "\n"};
   std::string bytes;
   std::vector<std::string> lines;
   for (int i = 0; bytes.size() < 600 * 1024; ++i) {
-    std::string line = std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i);
-    if (i % 13 == 0) line += "\nkept";
+    std::string line;
+    if (i % 11 != 0) line = std::string(static_cast<std::size_t>(i % 97), 'x') + std::to_string(i);
     lines.push_back(line);
-    bytes += line + (i % 5 == 0 ? "\r" : "\r\n");
+    // An empty line ends in CR LF, so that no LF of its own joins a CR before it.
+    bytes += line + (line.empty() ? "\r\n" : endings[static_cast<std::size_t>(i) % 6]);
   }
   writeFile("big.txt", bytes);
   EXPECT_EQ(readAll("big.txt"), lines);
@@ -99,13 +94,18 @@ TEST_F(FilesTest, ReadingAcrossTheBufferKeepsTheRules) {
 }
 
 TEST_F(FilesTest, ReadingForwardAfterACountGivesTheSameLines) {
-  // Enough lines for the count to leave marks that reading forward starts from.
+  // Enough lines for the count to leave marks that reading forward starts from. Every fourth
+  // line is empty and ends in an LF alone, right after an LF: a mark there must not take that
+  // LF for the second half of a CR LF.
   auto lineOf = [](int i, int shift) {
+    if (i % 4 == 0) return std::string();
     return std::to_string(i) + std::string(static_cast<std::size_t>((i + shift) % 23), 'q');
   };
   auto fileOf = [&](int shift) {
+    const std::string endings[] = {"\n", "\r\n", "\r", "\n"};
     std::string bytes;
-    for (int i = 0; i < 70000; ++i) bytes += lineOf(i, shift) + (i % 1000 == 0 ? "\r\0\n" : "\r\n");
+    for (int i = 0; i < 70000; ++i)
+      bytes += lineOf(i, shift) + (i % 1000 == 500 ? "\r\0\n"s : endings[i % 4]);
     return bytes;
   };
   writeFile("many.txt", fileOf(0));

@@ -1,14 +1,22 @@
-// Line ends found 64 bytes at a time; blocks with anything unusual go byte by byte.
+// Line ends counted 4 KB or 64 bytes at a time; anything unusual goes byte by byte.
+//
+// The fast paths lean on one consequence of the rules: where there is no NUL and no Ctrl-Z,
+// every CR ends a line, and every LF does too unless the byte right before it is a CR. They
+// hand every other stretch to stepLine.
 #include "console/line_scan.h"
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+// QCAR_SCAN_PORTABLE leaves out every vector path and QCAR_SCAN_NO_AVX2 the AVX2 one, so that
+// the tests run each path on any machine.
+#if defined(__SSE2__) && !defined(QCAR_SCAN_PORTABLE)
 #include <emmintrin.h>
+#define QCAR_SSE2 1
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(QCAR_SCAN_PORTABLE) && \
+    !defined(QCAR_SCAN_NO_AVX2)
 #include <immintrin.h>
-#define QCAR_X86 1
+#define QCAR_AVX2 1
 #endif
 
 namespace qcar {
@@ -19,25 +27,10 @@ constexpr unsigned char kLf = 10;
 constexpr unsigned char kNul = 0;
 constexpr unsigned char kCtrlZ = 26;
 
-// One byte through the line rules; true when it ended a line.
-inline bool step(unsigned char b, LineScanState& s) {
-  if (b == kNul) return false;
-  if (b == kCtrlZ) {
-    s.ended = true;
-    return false;
-  }
-  if (s.dropLineFeed) {
-    s.dropLineFeed = false;
-    if (b == kLf) return false;
-  }
-  if (b == kCr && !s.keptLineFeed) {
-    s.dropLineFeed = true;
-    s.lineOpen = false;
-    return true;
-  }
-  s.lineOpen = true;
-  s.keptLineFeed = b == kLf;
-  return false;
+// The state after a plain stretch of bytes (no NUL, no Ctrl-Z) that ends in this byte.
+void settleAfterPlain(unsigned char last, LineScanState& s) {
+  s.dropLineFeed = last == kCr;
+  s.lineOpen = last != kCr && last != kLf;
 }
 
 struct BlockMasks {
@@ -46,10 +39,10 @@ struct BlockMasks {
 
 inline BlockMasks masksOf(const unsigned char* p) {
   BlockMasks m{0, 0, 0};
-#if defined(__SSE2__)
+#if defined(QCAR_SSE2)
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i nul = _mm_setzero_si128();
+  const __m128i nul = _mm_set1_epi8(static_cast<char>(kNul));
   const __m128i sub = _mm_set1_epi8(static_cast<char>(kCtrlZ));
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -74,18 +67,18 @@ inline BlockMasks masksOf(const unsigned char* p) {
 
 }  // namespace
 
-std::size_t scanLineEndsSlowly(const unsigned char* bytes, std::size_t size,
-                               LineScanState& state, std::uint64_t limit, std::uint64_t& ends) {
+std::size_t scanLineEndsSlowly(const unsigned char* bytes, std::size_t size, LineScanState& state,
+                               std::uint64_t limit, std::uint64_t& ends) {
   std::size_t i = 0;
   while (i < size && !state.ended && ends < limit) {
-    if (step(bytes[i++], state)) ++ends;
+    if (stepLine(bytes[i++], state) == LineByte::LineEnd) ++ends;
   }
   return i;
 }
 
 namespace {
 
-// 64 bytes at a time: a block with nothing unusual is settled from its masks, any other goes
+// 64 bytes at a time: a block without NUL and Ctrl-Z is settled from its masks, any other goes
 // byte by byte.
 std::size_t scanBlocks(const unsigned char* bytes, std::size_t size, LineScanState& state,
                        std::uint64_t limit, std::uint64_t& ends) {
@@ -93,65 +86,37 @@ std::size_t scanBlocks(const unsigned char* bytes, std::size_t size, LineScanSta
   while (size - i >= 64 && !state.ended && ends < limit) {
     const unsigned char* p = bytes + i;
     BlockMasks m = masksOf(p);
-    // A CR can be kept in its line only right after a kept LF. A CR after an LF after a CR is
-    // decided by that earlier CR, so a chain of blank lines needs no slow pass.
-    // The first two bytes look back into the previous block through the state.
-    std::uint64_t doubtful = m.cr & (m.lf << 1) & ~(m.cr << 2) & ~std::uint64_t{3};
-    if ((m.cr & 1) && state.keptLineFeed) doubtful |= 1;
-    if ((m.cr & 2) && (m.lf & 1) && !state.dropLineFeed) doubtful |= 2;
-    if (m.unusual || doubtful) {
+    if (m.unusual) {
       i += scanLineEndsSlowly(p, 64, state, limit, ends);
       continue;
     }
-    std::uint64_t found = static_cast<std::uint64_t>(__builtin_popcountll(m.cr));
+    // An LF right after a CR is that CR's line end; the first byte looks back through the state.
+    std::uint64_t crBefore = (m.cr << 1) | (state.dropLineFeed ? 1 : 0);
+    std::uint64_t lineEnds = m.cr | (m.lf & ~crBefore);
+    std::uint64_t found = static_cast<std::uint64_t>(__builtin_popcountll(lineEnds));
     if (ends + found >= limit) {
       // Stop right after the line end that reaches the limit.
-      std::uint64_t crs = m.cr;
-      for (std::uint64_t k = limit - ends; k > 1; --k) crs &= crs - 1;
-      int at = __builtin_ctzll(crs);
+      for (std::uint64_t k = limit - ends; k > 1; --k) lineEnds &= lineEnds - 1;
+      int at = __builtin_ctzll(lineEnds);
       ends = limit;
-      state.dropLineFeed = true;
-      state.keptLineFeed = false;
-      state.lineOpen = false;
+      settleAfterPlain(p[at], state);
       return i + static_cast<std::size_t>(at) + 1;
     }
     ends += found;
-    if (m.cr) {
-      int last = 63 - __builtin_clzll(m.cr);
-      if (last == 63) {
-        state.dropLineFeed = true;
-        state.keptLineFeed = false;
-        state.lineOpen = false;
-      } else if (last == 62 && p[63] == kLf) {
-        state.dropLineFeed = false;
-        state.keptLineFeed = false;
-        state.lineOpen = false;
-      } else {
-        state.dropLineFeed = false;
-        state.keptLineFeed = p[63] == kLf;
-        state.lineOpen = true;
-      }
-    } else {
-      // No line end here: an LF dropped at the start still leaves 63 bytes of data.
-      state.dropLineFeed = false;
-      state.keptLineFeed = p[63] == kLf;
-      state.lineOpen = true;
-    }
+    settleAfterPlain(p[63], state);
     i += 64;
   }
   return i + scanLineEndsSlowly(bytes + i, size - i, state, limit, ends);
 }
 
-// Whole chunks are counted at the speed of memory when they are plain: no NUL, no Ctrl-Z and
-// no CR right after an LF that is kept in its line (an LF after a CR is dropped, so a CR after
-// "CR LF" is plain). Every CR of a plain chunk ends a line. Each function reads p[-2] and p[-1]
-// as well, and n is a multiple of 32.
+// Whole chunks are counted at the speed of memory when they are plain: no NUL and no Ctrl-Z.
+// Each function reads p[-1] as well, and n is a multiple of 32.
 constexpr std::size_t kChunk = 4096;
-using PlainCounter = bool (*)(const unsigned char* p, std::size_t n, std::uint64_t& crs);
+using PlainCounter = bool (*)(const unsigned char* p, std::size_t n, std::uint64_t& lineEnds);
 
-#if defined(QCAR_X86)
+#if defined(QCAR_AVX2)
 __attribute__((target("avx2"))) bool countPlainAvx2(const unsigned char* p, std::size_t n,
-                                                    std::uint64_t& crs) {
+                                                    std::uint64_t& lineEnds) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i sub = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
@@ -161,24 +126,24 @@ __attribute__((target("avx2"))) bool countPlainAvx2(const unsigned char* p, std:
   for (std::size_t i = 0; i < n; i += 32) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
-    __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 2));
-    __m256i isCr = _mm256_cmpeq_epi8(v, cr);
-    __m256i keptCr = _mm256_andnot_si256(_mm256_cmpeq_epi8(twoBefore, cr),
-                                         _mm256_and_si256(isCr, _mm256_cmpeq_epi8(before, lf)));
-    odd = _mm256_or_si256(odd, _mm256_or_si256(keptCr, _mm256_or_si256(_mm256_cmpeq_epi8(v, zero),
-                                                                      _mm256_cmpeq_epi8(v, sub))));
-    counts = _mm256_sub_epi8(counts, isCr);
+    __m256i ending = _mm256_or_si256(
+        _mm256_cmpeq_epi8(v, cr),
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(before, cr), _mm256_cmpeq_epi8(v, lf)));
+    odd = _mm256_or_si256(odd,
+                          _mm256_or_si256(_mm256_cmpeq_epi8(v, zero), _mm256_cmpeq_epi8(v, sub)));
+    counts = _mm256_sub_epi8(counts, ending);
   }
   if (!_mm256_testz_si256(odd, odd)) return false;
   __m256i sums = _mm256_sad_epu8(counts, zero);
-  crs = static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
-                                   _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+  lineEnds =
+      static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
   return true;
 }
 #endif
 
-#if defined(__SSE2__)
-bool countPlainSse2(const unsigned char* p, std::size_t n, std::uint64_t& crs) {
+#if defined(QCAR_SSE2)
+bool countPlainSse2(const unsigned char* p, std::size_t n, std::uint64_t& lineEnds) {
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
   const __m128i sub = _mm_set1_epi8(static_cast<char>(kCtrlZ));
@@ -191,29 +156,27 @@ bool countPlainSse2(const unsigned char* p, std::size_t n, std::uint64_t& crs) {
     for (std::size_t i = start; i < stop; i += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-      __m128i twoBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 2));
-      __m128i isCr = _mm_cmpeq_epi8(v, cr);
-      __m128i keptCr = _mm_andnot_si128(_mm_cmpeq_epi8(twoBefore, cr),
-                                        _mm_and_si128(isCr, _mm_cmpeq_epi8(before, lf)));
-      odd = _mm_or_si128(odd, _mm_or_si128(keptCr, _mm_or_si128(_mm_cmpeq_epi8(v, zero),
-                                                               _mm_cmpeq_epi8(v, sub))));
-      counts = _mm_sub_epi8(counts, isCr);
+      __m128i ending =
+          _mm_or_si128(_mm_cmpeq_epi8(v, cr),
+                       _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(v, lf)));
+      odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, sub)));
+      counts = _mm_sub_epi8(counts, ending);
     }
     __m128i sums = _mm_sad_epu8(counts, zero);
     total += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
              static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(odd, zero)) != 0xFFFF) return false;
-  crs = total;
+  lineEnds = total;
   return true;
 }
 #endif
 
 PlainCounter plainCounter() {
-#if defined(QCAR_X86)
+#if defined(QCAR_AVX2)
   if (__builtin_cpu_supports("avx2")) return countPlainAvx2;
 #endif
-#if defined(__SSE2__)
+#if defined(QCAR_SSE2)
   return countPlainSse2;
 #else
   return nullptr;
@@ -229,20 +192,18 @@ std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanS
   constexpr std::size_t kHead = 16;
   std::size_t i = 0;
   while (kCountPlain && size - i >= kHead + kChunk && !state.ended && ends < limit) {
-    // A few bytes by the rules first, so that the chunk's first bytes have data before them.
+    // A few bytes by the rules first, so that the chunk's first byte has a byte before it.
     i += scanLineEndsSlowly(bytes + i, kHead, state, limit, ends);
     if (state.ended || ends >= limit) return i;
     const unsigned char* p = bytes + i;
-    // Where the chunk meets those bytes, the state must agree with what the counter assumes.
-    bool joinsPlainly = !(state.keptLineFeed && p[0] == kCr) && !(p[-1] == kCr && !state.dropLineFeed);
-    std::uint64_t crs = 0;
-    if (joinsPlainly && kCountPlain(p, kChunk, crs) && ends + crs < limit) {
-      ends += crs;
+    // The counter takes an LF at the chunk's start for a CR's when the byte before is a CR;
+    // the state says whether it is (a NUL may stand between them).
+    bool joinsPlainly = !(p[0] == kLf && state.dropLineFeed != (p[-1] == kCr));
+    std::uint64_t found = 0;
+    if (joinsPlainly && kCountPlain(p, kChunk, found) && ends + found < limit) {
+      ends += found;
       i += kChunk;
-      unsigned char last = p[kChunk - 1], before = p[kChunk - 2];
-      state.dropLineFeed = last == kCr;
-      state.keptLineFeed = last == kLf && before != kCr;
-      state.lineOpen = !(last == kCr || (last == kLf && before == kCr));
+      settleAfterPlain(p[kChunk - 1], state);
     } else {
       i += scanBlocks(p, kChunk, state, limit, ends);
     }

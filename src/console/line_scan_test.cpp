@@ -69,10 +69,13 @@ TEST(LineScan, ChunkCountingAgreesOnLongMostlyPlainText) {
   // are counted at speed and the odd ones fall back to the rules.
   std::string plain;
   while (plain.size() < 9000) plain += "an ordinary line of text\r\n";
-  // Kept LFs and CRs right where a counted chunk would begin.
-  for (const std::string& start : {std::string(15, 'a') + "\n\r", std::string(14, 'a') + "\n\r\n\r",
-                                   std::string(16, 'a') + "\r", std::string(15, 'a') + "\n\r\n\r"}) {
+  // A counted chunk begins after 16 bytes taken by the rules: put an LF there after a CR, after
+  // a NUL after a CR, after a NUL alone, and after an LF.
+  for (const std::string& start : {std::string(15, 'a') + "\r\n", std::string(14, 'a') + "\r\0\n"s,
+                                   std::string(15, 'a') + "\0\n"s, std::string(15, 'a') + "\n\n",
+                                   std::string(16, 'a') + "\r", std::string(15, 'a') + "\n\r\n"}) {
     ASSERT_NO_FATAL_FAILURE(expectScansAgree(start + plain, UINT64_MAX, 0)) << start;
+    ASSERT_NO_FATAL_FAILURE(expectScansAgree(start + plain, 1, 0)) << start;
   }
 
   std::mt19937 random(777);
@@ -98,27 +101,25 @@ TEST(LineScan, ChunkCountingAgreesOnLongMostlyPlainText) {
 }
 
 TEST(LineScan, CountsLineEndsByTheRules) {
-  const struct {
-    std::string bytes;
-    std::uint64_t ends;
-    bool open;
-  } cases[] = {
-      {"a\r\nb\r\n", 2, false},
-      {"a\r\nb", 1, true},
-      {"a\nb\nc\n", 0, true},         // LF alone never ends a line
-      {"a\rb\r", 2, false},           // CR alone does
-      {"a\n\rb\r\n", 1, false},       // a CR right after a kept LF is kept too
-      {"\r\n\r\n\r\n", 3, false},     // blank lines
-      {"a\r\n\nb\r\n", 2, false},     // the second LF belongs to the next line
-      {"a\r\0\nb\r\n"s, 2, false},     // NUL is invisible, so the LF still follows the CR
-      {"a\r\nb\x1a\r\nc\r\n", 1, true},  // Ctrl-Z ends the data
+  // Each case also as a long text of itself, so that the block and chunk counters see it.
+  const std::string cases[] = {
+      "a\r\nb\r\n", "a\r\nb",   "a\nb\nc\n", "a\rb\r", "a\n\rb\r\n", "\r\n\r\n\r\n",
+      "a\r\n\nb\r\n", "a\r\0\nb\r\n"s, "a\n\0\rb"s, "\n\n\n", "\r\r\r", "\r\n\n\r",
   };
-  for (const auto& c : cases) {
-    std::string padded = c.bytes;
-    Result r = scan(padded, true);
-    EXPECT_EQ(r.ends, c.ends) << c.bytes;
-    EXPECT_EQ(r.open, c.open) << c.bytes;
+  for (const std::string& c : cases) {
+    std::uint64_t lines = linesOf(c).size();
+    Result r = scan(c, true);
+    EXPECT_EQ(r.ends + (r.open ? 1 : 0), lines) << c;
+    std::string many;
+    while (many.size() < 3 * 4096) many += c;
+    EXPECT_EQ(scan(many, true).ends, scan(many, false).ends) << c;
+    EXPECT_EQ(scan(many, false).ends + (scan(many, false).open ? 1 : 0), linesOf(many).size()) << c;
   }
+  // Ctrl-Z ends the data.
+  Result r = scan("a\r\nb\x1a\r\nc\r\n", true);
+  EXPECT_EQ(r.ends, 1u);
+  EXPECT_TRUE(r.open);
+  EXPECT_TRUE(r.ended);
 }
 
 }  // namespace

@@ -326,6 +326,24 @@ TEST_F(ListerRun, TakeByNumber) {
   EXPECT_EQ(tag(), defaultTag("Tagline 40"));
 }
 
+TEST_F(ListerRun, LinuxAndMixedLineEndsAreListedLineByLine) {
+  const std::string endings[][3] = {{"\n", "\n", "\n"}, {"\r\n", "\n", "\r"}};
+  for (const auto& ending : endings) {
+    std::string bytes;
+    for (int i = 1; i <= 45; ++i) bytes += "Tagline " + std::to_string(i) + ending[i % 3];
+    writeFile("TAGLINES", bytes);
+    run("/MENU");
+    for (int r = 1; r <= 20; ++r) EXPECT_EQ(row(r), listed(r)) << ending[1] << r;
+    EXPECT_EQ(row(21), borderWith(" 1 "));
+    run("/MENU", typed("+"));
+    EXPECT_EQ(row(1), listed(21));
+    EXPECT_EQ(row(20), listed(40));
+    EXPECT_EQ(row(21), borderWith(" 2 "));
+    run("/MENU", typed("T33\r"));
+    EXPECT_EQ(tag(), defaultTag("Tagline 33"));
+  }
+}
+
 TEST_F(ListerRun, TakeByNumberPastTheEndIsError62) {
   writeFile("TAGLINES", numberedLines(45));
   for (const char* answer : {"46", "1000", "1e30", "1e999", "99999999999999999999999"}) {

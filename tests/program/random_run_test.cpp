@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "console/files.h"
 #include "program/program_harness.h"
 
 namespace qcar::testing {
@@ -117,14 +118,31 @@ TEST_F(RandomRun, RedirectToAMissingFileIsError53) {
   EXPECT_EQ(readFile("THETAG.TXT"), "previous");
 }
 
-TEST_F(RandomRun, LfOnlyFileIsOneLine) {
-  writeFile("TAGLINES", "one\ntwo\nthree\n");
-  run();
-  EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("one\ntwo\nthree\n"));
-  // Each LF in the preview ends a row.
-  EXPECT_EQ(row(5), "... one");
-  EXPECT_EQ(row(6), "two");
-  EXPECT_EQ(row(7), "three");
+// Files made on Linux end their lines in LF alone, and some mix in DOS lines: each line is a
+// tagline of its own, never the whole file.
+TEST_F(RandomRun, LinuxAndMixedLineEndsGiveOneLineEach) {
+  const struct {
+    const char* bytes;
+    std::set<std::string> lines;
+  } cases[] = {
+      {"one\ntwo\nthree\n", {"one", "two", "three"}},
+      {"one\n\n;skip\ntwo", {"one", "two"}},
+      {"dos\r\nlinux\nmac\rlast", {"dos", "linux", "mac", "last"}},
+  };
+  for (const auto& c : cases) {
+    writeFile("TAGLINES", c.bytes);
+    std::set<std::string> chosen;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+      run("", {}, seed);
+      std::string tag = readFile("THETAG.TXT");
+      ASSERT_EQ(tag.substr(0, 9), " \r \r\n... ") << c.bytes;
+      std::string line = tag.substr(9, tag.find("\r\n--- ") - 9);
+      EXPECT_EQ(tag, defaultTag(line));
+      chosen.insert(line);
+    }
+    EXPECT_EQ(chosen, c.lines) << c.bytes;
+  }
+  EXPECT_EQ(row(6), "--- QCAR v1.6 [R]");  // the preview holds one tagline row
 }
 
 TEST_F(RandomRun, CtrlZEndsTheData) {
@@ -173,10 +191,20 @@ TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
 TEST_F(RandomRun, RealTaglineCollectionsGiveWellFormedTags) {
   std::filesystem::path data = QCAR_TAGLINE_DATA;
   if (!std::filesystem::exists(data)) GTEST_SKIP() << "no tagline collections at " << data;
+  // They are DOS files, so they read exactly as the DOS rules read them: these many lines.
+  const std::map<std::string, std::uint64_t> lineCounts = {
+      {"1317tags.txt", 980}, {"adopted.tag", 32},   {"default.tag", 1307},
+      {"taglines.1", 1673},  {"taglines.2", 2221}, {"taglines.mr", 4034}};
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(data)) {
     if (entry.path().extension() == ".md") continue;
     ++files;
+    auto known = lineCounts.find(entry.path().filename().string());
+    if (known != lineCounts.end()) {
+      openFile(entry.path().string(), 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+      EXPECT_EQ(countLines(1), known->second) << entry.path();
+      closeFile(1);
+    }
     writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\n" + entry.path().string() + "\r\n");
     for (std::uint64_t seed = 1; seed <= 5; ++seed) {
       RunOutcome outcome = run("", {}, seed);

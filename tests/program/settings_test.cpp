@@ -41,6 +41,24 @@ TEST_F(SettingsRun, FiveLinesAreTakenWholeAndTheRestIgnored) {
             " \r  Header one  \r\nno\r\n>> Quip\r\n--- QCAR v1.6 [R]\r\n\r\n");
 }
 
+TEST_F(SettingsRun, AConfigurationFromALinuxEditorLoads) {
+  // LF ends, as a Linux editor writes them, alone or mixed with DOS lines; the last line
+  // needs no end.
+  for (const char* config : {"  Header one  \nNO\nno\n>> \nmy tags.txt\n",
+                             "  Header one  \r\nNO\nno\r\n>> \nmy tags.txt",
+                             "  Header one  \nNO\rno\n>> \r\nmy tags.txt\nsixth\n"}) {
+    writeFile("qcar.cfg", config);
+    writeFile("my tags.txt", "Quip\n");
+    RunOutcome outcome = run();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(settings.tagFile, "my tags.txt") << config;
+    EXPECT_EQ(readFile("THETAG.TXT"),
+              " \r  Header one  \r\nno\r\n>> Quip\r\n--- QCAR v1.6 [R]\r\n\r\n")
+        << config;
+    EXPECT_EQ(readFile("qcar.cfg"), config);  // read, never rewritten
+  }
+}
+
 TEST_F(SettingsRun, HeaderLinesWithAnAccentAreCentred) {
   const struct {
     std::size_t length;  // of the line, accent included
@@ -135,7 +153,7 @@ TEST_F(SettingsRun, BadConfigurationsEndInTheErrorReport) {
     int code;
   } cases[] = {
       {"NO\r\nNO\r\n", 62},                                  // too short
-      {"NO\nNO\n \n... \nTAGLINES.\n", 62},                  // LF-only: one line
+      {"NO\nNO\n \n... \n", 62},                             // too short, with LF ends
       {"\x1aNO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n", 62},   // data ends at once
       {"`" + std::string(81, 'h') + "\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n", 5},  // 82 wide
       {"NO\r\nNO\r\n \r\n... \r\n\r\n", 52},                 // empty tagline path

@@ -1,0 +1,76 @@
+// The line rules of every text file qcar reads, in one place. readLine, atEndOfFile,
+// skipLines and countLines all go by them; the fast scans in line_scan.cpp are held to them by
+// tests and by the fuzzer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qcar {
+
+/// Longest line readLine returns; a longer one raises 14 when its text is read.
+constexpr std::size_t kMaxLineLength = 32767;
+
+/// Where the rules stand between two bytes of a file.
+struct LineScanState {
+  /// The last data byte was a CR, so an LF right after it belongs to the same line end.
+  bool dropLineFeed = false;
+  /// Data has come since the last line end: a last line without an end is pending.
+  bool lineOpen = false;
+  /// A Ctrl-Z was met: the data is over.
+  bool ended = false;
+};
+
+/// What one byte is to the rules.
+enum class LineByte {
+  Text,     // belongs to the line's text
+  Dropped,  // read past: a NUL, or the LF of a CR LF
+  LineEnd,  // ends the line
+  DataEnd,  // a Ctrl-Z, or any byte after one: nothing from there on is read
+};
+
+/// The rules, one byte at a time. A CR LF, a CR alone or an LF alone ends a line, so DOS,
+/// old Macintosh and Linux files all read line by line; a NUL is dropped wherever it stands
+/// (a CR, NULs and an LF are still one line end); a Ctrl-Z ends the data; the last line needs
+/// no end.
+constexpr LineByte stepLine(unsigned char b, LineScanState& s) {
+  if (s.ended) return LineByte::DataEnd;
+  if (b == 0) return LineByte::Dropped;
+  if (b == 26) {
+    s.ended = true;
+    return LineByte::DataEnd;
+  }
+  bool afterCr = s.dropLineFeed;
+  s.dropLineFeed = false;
+  if (b == '\n' && afterCr) return LineByte::Dropped;
+  if (b == '\r' || b == '\n') {
+    s.dropLineFeed = b == '\r';
+    s.lineOpen = false;
+    return LineByte::LineEnd;
+  }
+  s.lineOpen = true;
+  return LineByte::Text;
+}
+
+/// The lines that these bytes hold, as readLine gives them one after another, whatever their
+/// length.
+inline std::vector<std::string> linesOf(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  LineScanState s;
+  for (char c : bytes) {
+    LineByte kind = stepLine(static_cast<unsigned char>(c), s);
+    if (kind == LineByte::DataEnd) break;
+    if (kind == LineByte::Text) line.push_back(c);
+    if (kind == LineByte::LineEnd) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  if (s.lineOpen) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace qcar
