@@ -179,6 +179,33 @@ TEST_F(RandomRun, ARareEligibleLineIsStillFound) {
   EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("The needle"));
 }
 
+// Four taglines among thousands of comments: nearly every run draws 50 times in vain and then
+// chooses among the eligible lines it found by reading the file once. That choice must be as
+// even as the plain draws.
+TEST_F(RandomRun, TheChoiceAfterFruitlessDrawsIsEvenToo) {
+  const std::string taglines[] = {"First rare one", "Second rare one", "Third rare one",
+                                  "Fourth rare one"};
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 750 == 300) bytes += taglines[i / 750] + "\r\n";
+    bytes += i % 2 ? ";filler\r\n" : "\r\n";
+  }
+  writeFile("TAGLINES", bytes);
+  std::map<std::string, int> counts;
+  const int runs = 400;
+  for (int seed = 1; seed <= runs; ++seed) {
+    run("", {}, static_cast<std::uint64_t>(seed));
+    std::string tag = readFile("THETAG.TXT");
+    ++counts[tag.substr(9, tag.find("\r\n--- ") - 9)];
+  }
+  ASSERT_EQ(counts.size(), 4u);
+  double expected = runs / 4.0, chiSquare = 0;
+  for (const auto& [line, count] : counts)
+    chiSquare += (count - expected) * (count - expected) / expected;
+  // 3 degrees of freedom: chance exceeds 27.9 once in about 250,000; the seeds are fixed anyway.
+  EXPECT_LT(chiSquare, 27.9);
+}
+
 TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
   writeFile("TAGLINES", "Esc \x1b[2J and \x01\x02\x0e\x15 glyphs\r\n");
   run();
@@ -190,7 +217,9 @@ TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
 // The collections of the BBS days, as real-world input: every run ends well.
 TEST_F(RandomRun, RealTaglineCollectionsGiveWellFormedTags) {
   std::filesystem::path data = QCAR_TAGLINE_DATA;
-  if (!std::filesystem::exists(data)) GTEST_SKIP() << "no tagline collections at " << data;
+  if (!std::filesystem::exists(data))
+    GTEST_SKIP() << "no tagline collections at " << data
+                 << " (configure with -DQCAR_TAGLINE_DATA=FOLDER to read them)";
   // They are DOS files, so they read exactly as the DOS rules read them: these many lines.
   const std::map<std::string, std::uint64_t> lineCounts = {
       {"1317tags.txt", 980}, {"adopted.tag", 32},   {"default.tag", 1307},
