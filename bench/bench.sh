@@ -121,3 +121,6 @@ for r in rows:
         print(f"Lister: a page forward, averaged over the first 1,000 pages: {(b-a):.3f} ms "
               f"(no paging {a*1000:.1f} ms, 1,000 pages {b*1000:.1f} ms); peak memory {m:.1f} MB")
 PY
+
+echo
+"$root/bench/screen_bytes.sh"

@@ -5,7 +5,9 @@
 // the tail ends it, and what follows up to the LF is the caller's name (--caller). Three NULs
 // in the tagline file end it, and what follows them is qcar.cfg (the reader drops NULs, so
 // they mean nothing to it); without them the run makes its own default qcar.cfg. The typed
-// bytes go through the terminal's key decoder. So that no run reaches outside its folder, "/"
+// bytes go through the terminal's key decoder, and every frame the run shows is rendered in a
+// profile the input picks and replayed on the test terminal, which must show the model cell
+// for cell after each one. So that no run reaches outside its folder, "/"
 // and "\" in the typed bytes and the files become "_": a typed, configured or redirected name
 // can then only name a file in the folder.
 #include <algorithm>
@@ -23,7 +25,9 @@
 #include "console/line_rules.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
+#include "support/replay_display.h"
 #include "support/scripted_console.h"
+#include "support/test_terminal.h"
 
 namespace qcar::fuzzing {
 namespace {
@@ -169,9 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> keys = keysOf(withinFolder(typed));
   qcar::RunOutcome outcome;
   {
+    const auto& setups = qcar::testing::kTerminalSetups;
+    qcar::testing::ReplayDisplay replay(setups[size % std::size(setups)]);
     qcar::testing::ScriptedConsole console;
+    console.display().also = &replay;
     console.keys().add(keys);
     outcome = qcar::runQcar();
+    qcar::console().present();
+    for (const qcar::testing::ReplayDisplay::Frame& frame : replay.frames)
+      FUZZ_CHECK(frame.differences.empty());
+    FUZZ_CHECK(replay.terminal.faults.empty());
     const qcar::ScreenModel& screen = console.screen();
     FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= qcar::ScreenModel::kRows);
     FUZZ_CHECK(screen.cursorColumn() >= 1 && screen.cursorColumn() <= qcar::ScreenModel::kColumns);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,45 @@ TEST(RenderFrame, ReplayedFramesShowTheModel) {
   }
 }
 
+// Screens made at random, each drawn from the one before: every frame comes out right on
+// every terminal, whatever the renderer chose to send.
+TEST(RenderFrame, RandomScreensComeOutRightOnEveryTerminal) {
+  const std::string glyphs = std::string("  \xC4\xCD\xB3") + "abcXYZ 123" + '\x01' + '\x1b' +
+                             '\x7f' + '\xFF' + '\x00' + '\x9b';
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    std::mt19937 random(20261224);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    TestTerminal terminal(setup.profile, setup.habit);
+    ScreenModel model;
+    std::optional<ScreenModel> last;
+    for (int frame = 0; frame < 400; ++frame) {
+      for (int step = pick(6); step >= 0; --step) {
+        switch (pick(8)) {
+          case 0: model.setColor(pick(32), pick(8)); break;
+          case 1: model.locate(1 + pick(25), 1 + pick(80)); break;
+          case 2: if (pick(4) == 0) model.clearScreen(); break;
+          case 3: model.printLine(); break;
+          case 4: model.tabTo(1 + pick(80)); break;
+          default: {
+            std::string text;
+            for (int n = pick(pick(2) ? 12 : 90); n > 0; --n)
+              text += glyphs[static_cast<std::size_t>(pick(static_cast<int>(glyphs.size())))];
+            for (unsigned char ch : text) model.putGlyph(ch);
+          }
+        }
+      }
+      // Now and then the terminal is drawn afresh, as after the shell had it.
+      bool afresh = !last || pick(40) == 0;
+      terminal.play(renderFrame(afresh ? nullptr : &*last, model, setup.profile, 0));
+      std::vector<std::string> wrong = terminal.differencesFrom(model);
+      ASSERT_EQ(wrong, std::vector<std::string>{}) << "frame " << frame;
+      ASSERT_EQ(terminal.faults, std::vector<std::string>{}) << "frame " << frame;
+      last = model;
+    }
+  }
+}
+
 TEST(RenderFrame, FirstFrameClearsAndDrawsWhatTheEraseDidNotLeave) {
   ScreenModel model;
   model.printLine("top");
@@ -138,57 +178,67 @@ TEST(RenderFrame, ChangedCellSendsOnlyItsPositionAndGlyph) {
   }
 }
 
+// Both colours are always set; an attribute is reset only when it must go off.
 TEST(RenderFrame, ColoursFollowTheProfile) {
   struct Row {
-    int foreground;
-    int background;
+    int fromForeground, fromBackground;
+    int foreground, background;
     TerminalProfile profile;
     std::string_view sgr;
   };
   const Row rows[] = {
-      {14, 1, kBbsProfile, "\x1b[0;1;33;44m"},    // yellow on blue
-      {14, 1, kModernProfile, "\x1b[0;22;93;44m"},
-      {4, 6, kBbsProfile, "\x1b[0;31;43m"},       // red on brown
-      {3, 4, kModernProfile, "\x1b[0;36;41m"},        // cyan on red
-      {8, 7, kBbsProfile, "\x1b[0;1;30;47m"},     // dark grey on grey
-      {28, 0, kBbsProfile, "\x1b[0;1;31;5;40m"},  // blinking bright red
-      {28, 0, kModernProfile, "\x1b[0;22;91;5;40m"},
-      {17, 5, kModernProfile, "\x1b[0;34;5;45m"},     // blinking blue on magenta
+      {7, 0, 14, 1, kBbsProfile, "\x1b[1;33;44m"},      // yellow on blue: bold is bright
+      {7, 0, 14, 1, kModernProfile, "\x1b[22;93;44m"},  // bright has its own numbers
+      {14, 1, 4, 6, kBbsProfile, "\x1b[0;31;43m"},      // bold must go: a reset
+      {14, 1, 4, 6, kModernProfile, "\x1b[31;43m"},
+      {9, 0, 11, 0, kBbsProfile, "\x1b[36;40m"},        // bold stays
+      {8, 7, 1, 7, kBbsProfile, "\x1b[0;34;47m"},
+      {7, 0, 28, 0, kBbsProfile, "\x1b[1;31;5;40m"},    // blinking bright red
+      {7, 0, 28, 0, kModernProfile, "\x1b[22;91;5;40m"},
+      {28, 0, 12, 0, kBbsProfile, "\x1b[0;1;31;40m"},   // blinking must go
+      {21, 0, 5, 0, kModernProfile, "\x1b[0;35;40m"},
+      {7, 0, 17, 5, kModernProfile, "\x1b[34;5;45m"},   // blinking blue on magenta
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(nameOf(r.profile) + " " + std::to_string(r.foreground) + "/" +
                  std::to_string(r.background));
     ScreenModel before;
-    ScreenModel after;
+    before.setColor(r.fromForeground, r.fromBackground);
+    ScreenModel after = before;
     after.setColor(r.foreground, r.background);
     after.printText("A");
-    std::string frame = renderFrame(&before, after, r.profile);
-    EXPECT_NE(frame.find(std::string(r.sgr) + "A"), std::string::npos)
-        << ::testing::PrintToString(frame);
+    EXPECT_EQ(renderFrame(&before, after, r.profile), std::string(r.sgr) + "A");
   }
 }
 
+// Cell bytes below 32 go out as glyphs or stand-ins; the only control bytes sent are the
+// renderer's own moves (CR, LF) and the bell.
 TEST(RenderFrame, ControlBytesNeverGoOutRaw) {
   ScreenModel model;
   for (int b = 0; b < 256; ++b) model.putGlyph(static_cast<unsigned char>(b));
   model.beep();
-  for (const TerminalProfile& profile : kProfiles) {
-    SCOPED_TRACE(nameOf(profile));
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    const TerminalProfile& profile = setup.profile;
     ScreenModel blank;
     const ScreenModel* lasts[] = {nullptr, &blank};
     for (const ScreenModel* last : lasts) {
-      std::string text = withoutSequences(renderFrame(last, model, profile));
+      std::string frame = renderFrame(last, model, profile);
+      TestTerminal terminal(profile, setup.habit);
+      if (last) terminal.play(renderFrame(nullptr, *last, profile));
+      terminal.play(frame);
+      expectShows(terminal, model);
+      std::string text = withoutSequences(frame);
       std::string raw;
       for (unsigned char b : text)
-        if (b < 32 && b != '\a') raw += std::to_string(b) + " ";
+        if (b < 32 && b != '\a' && b != '\r' && b != '\n') raw += std::to_string(b) + " ";
       EXPECT_EQ(raw, "");
       EXPECT_EQ(count(text, "\a"), 1u);
+      EXPECT_EQ(text.find('\x7f'), std::string::npos);
       if (profile.charset == Charset::Utf8) {
         EXPECT_NE(text.find("\xe2\x86\x90"), std::string::npos);  // ← for 27
         EXPECT_NE(text.find("\xe2\x98\xba"), std::string::npos);  // ☺ for 1
-        EXPECT_EQ(text.find('\x7f'), std::string::npos);
       } else {
-        EXPECT_EQ(text.find('\x7f'), std::string::npos);
         EXPECT_NE(text.find("\x80\x81\x82"), std::string::npos);  // CP437 letters go raw
         EXPECT_NE(text.find("\x9b"), std::string::npos);
       }
@@ -217,24 +267,110 @@ TEST(RenderFrame, BellsFollowTheDrawingOncePerBell) {
   }
 }
 
+// After a frame the terminal's cursor stands where the model's does, past the end of a row
+// included, and draws in the model's colours: the grey on black every way out sets is then
+// what a BBS leaves the caller in, even when it drops the restore.
 TEST(RenderFrame, CursorEndsAtTheModelsCursorAndColours) {
   ScreenModel before;
   ScreenModel after = before;
   after.locate(7, 79);
   after.printText("ab");  // past the end of row 7: shown in column 80
   after.setColor(11, 5);
+  ScreenModel third = after;
+  third.setColor(7, 0);
+  third.locate(1, 5);
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    TestTerminal terminal(setup.profile, setup.habit);
+    terminal.play(renderFrame(nullptr, before, setup.profile));
+    terminal.play(renderFrame(&before, after, setup.profile));
+    expectShows(terminal, after);
+    terminal.play(renderFrame(&after, third, setup.profile));
+    expectShows(terminal, third);
+  }
+}
+
+// A blank looks the same whatever its foreground: a screen cleared in another colour, with
+// the same text on it, sends no cell at all.
+TEST(RenderFrame, BlanksCompareByTheirBackgroundAlone) {
+  ScreenModel before;
+  before.printText("hello");
+  ScreenModel after;
+  after.setColor(12, 0);
+  after.clearScreen();
+  after.setColor(7, 0);
+  after.printText("hello");
   for (const TerminalProfile& profile : kProfiles) {
     SCOPED_TRACE(nameOf(profile));
-    std::string frame = renderFrame(&before, after, profile);
-    std::string tail = profile.brightByBold ? "\x1b[0;1;36;45m" : "\x1b[0;22;96;45m\x1b[?25h";
-    ASSERT_GE(frame.size(), tail.size());
-    EXPECT_EQ(frame.substr(frame.size() - tail.size()), tail);
-    EXPECT_NE(frame.find("\x1b[7;80H"), std::string::npos);
-    TestTerminal terminal(profile);
-    terminal.play(renderFrame(nullptr, before, profile));
+    EXPECT_EQ(renderFrame(&before, after, profile), "");
+  }
+}
+
+// The cheapest way from cell to cell: blanks between words are written, a long gap is
+// jumped, the next row is reached by CR LF, and a row's old tail goes in one erase.
+TEST(RenderFrame, TakesTheCheapestWayFromCellToCell) {
+  ScreenModel before;
+  before.locate(4, 1);
+  before.printText(std::string(70, 'o'));
+  ScreenModel after;
+  after.printLine("one two  three");
+  after.printText("second row");
+  after.locate(2, 70);
+  after.printText("far");
+  after.locate(4, 1);
+  after.printText("short");
+  after.locate(1, 1);
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    std::string frame = renderFrame(&before, after, setup.profile);
+    EXPECT_NE(frame.find("one two  three\r\nsecond row\x1b[59Cfar"), std::string::npos)
+        << ::testing::PrintToString(frame);
+    // Row 4: five letters over the old ones, the rest erased in one.
+    EXPECT_NE(frame.find("short\x1b[K"), std::string::npos) << ::testing::PrintToString(frame);
+    EXPECT_EQ(count(frame, "\x1b["), 5u) << ::testing::PrintToString(frame);
+    TestTerminal terminal(setup.profile, setup.habit);
+    terminal.play(renderFrame(nullptr, before, setup.profile));
     terminal.play(frame);
     expectShows(terminal, after);
   }
+}
+
+// A screen that mostly empties is cheaper erased whole than cell by cell.
+TEST(RenderFrame, AScreenThatEmptiesIsErasedWhole) {
+  ScreenModel before;
+  for (int r = 1; r <= 24; ++r) before.printLine(std::string(60, 'x'));
+  ScreenModel after = before;
+  after.setColor(15, 0);
+  after.clearScreen();
+  after.locate(3, 1);
+  after.printText("one line");
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    std::string frame = renderFrame(&before, after, setup.profile);
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
+    EXPECT_LT(frame.size(), 40u) << ::testing::PrintToString(frame);
+    TestTerminal terminal(setup.profile, setup.habit);
+    terminal.play(renderFrame(nullptr, before, setup.profile));
+    terminal.play(frame);
+    expectShows(terminal, after);
+  }
+}
+
+// The modern profile turns autowrap off in its first frame only (the restore alone turns it
+// on again, and a redraw after it is a first frame), and hides the cursor only over a frame
+// long enough for a slow link to show it wandering.
+TEST(RenderFrame, ModernProfileSendsItsModesOnlyWhereTheyPay) {
+  ScreenModel page;
+  for (int r = 1; r <= 20; ++r) page.printLine(std::to_string(r) + ": a tagline of the page");
+  ScreenModel typed = page;
+  typed.printText("x");
+  std::string first = renderFrame(nullptr, page, kModernProfile);
+  EXPECT_EQ(first.substr(0, 11), "\x1b[?7l\x1b[?25l");
+  EXPECT_EQ(first.substr(first.size() - 6), "\x1b[?25h");
+  EXPECT_EQ(renderFrame(&page, typed, kModernProfile), "x");
+  ScreenModel small;
+  small.printText("small");
+  EXPECT_EQ(count(renderFrame(nullptr, small, kModernProfile), "\x1b[?"), 1u);
 }
 
 // ANSI.SYS and many BBS terminals wrap as soon as column 80 is written: on row 25 that

@@ -188,6 +188,8 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
     // CR arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits of every byte.
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | INPCK);
     gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    // The renderer's CR LF go out as they are: no LF grows a second CR on the way.
+    gRaw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // A read after poll never blocks, and a read of nothing is the end, not an empty moment.
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;

@@ -410,12 +410,14 @@ TEST(Terminal, RawModeWhileRunningAndRestoredAfterAnEndSignal) {
     termios running = child.settings();
     EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(running.c_lflag & ISIG, 0u);
+    EXPECT_EQ(running.c_oflag & OPOST, 0u);  // the renderer's CR LF go out as they are
     EXPECT_EQ(running.c_iflag & (ICRNL | IXON), 0u);
     child.signal(r.signal);
     EXPECT_EQ(child.waitExit(), r.status);
     termios after = child.settings();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(count(child.output, kRestore), 1u);
     EXPECT_EQ(child.output.substr(child.output.size() - kRestore.size()), kRestore);
     EXPECT_EQ(count(child.output, "\x1b[2J"), 1u);  // never cleared on the way out

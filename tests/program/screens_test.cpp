@@ -38,6 +38,22 @@ TEST_P(Screens, EveryFrameShowsTheModel) {
   EXPECT_EQ(display.terminal.scrolls, 0);
 }
 
+// Bytes on the wire: a measured screen costs at most what the plain writer sends for it, and
+// any frame at most that and what leaving the cursor and the colours as the model has them
+// costs (a CUP and a full SGR).
+TEST_P(Screens, CostNoMoreThanThePlainWriter) {
+  constexpr std::size_t kCursorAndColours = 8 + 14;
+  ReplayDisplay display(setup());
+  runFlow(flow(), display);
+  for (std::size_t i = 0; i < display.frames.size(); ++i)
+    EXPECT_LE(display.frames[i].bytes.size(), display.frames[i].plainBytes + kCursorAndColours)
+        << "frame " << i;
+  if (!flow().screenAfterKeys) return;
+  auto [sent, plain] = screenBytes(flow(), display);
+  EXPECT_GT(sent, 0u);
+  EXPECT_LE(sent, plain);
+}
+
 using BbsScreens = Screens;
 
 // A BBS may drop the last bytes, and many BBS terminals ignore private modes: the BBS profile

@@ -49,7 +49,7 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
   const std::size_t searched = search.size();
   return {
       {"random finish", {tags}, "", {}, 0},
-      {"no taglines", {}, "", {}, 0},
+      {"no taglines", {}, "", {}, std::nullopt},
       {"help", {tags}, "/?", {}, 0},
       {"error report", {tags, {"qcar.cfg", "NO\r\n"}}, "", {}, 0},
       {"lister first page", {tags}, "/MENU", {"q"}, 0},
@@ -60,7 +60,7 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
       {"search, then Y", {tags}, "/MENU", join({search, typed("y\r")}), std::nullopt},
       {"search, N, then Q", {tags}, "/MENU",
        join({{"s"}, typed("number 3\r"), typed("n\rq\r"), {"q"}}), std::nullopt},
-      {"take by number", {tags}, "/MENU", typed("t3\r"), std::nullopt},
+      {"take by number", {tags}, "/MENU", typed("t3\r"), 3},
       {"take 999", {tags}, "/MENU", typed("t999\r"), std::nullopt},
       {"random from the lister", {tags}, "/MENU", {"r"}, std::nullopt},
       {"another file", {tags, {"OTHER", "Another file's line\r\n"}}, "/MENU",

@@ -52,6 +52,8 @@ class TestTerminal {
         i = sequence(bytes, i);
         continue;
       }
+      if (pendingWrap_ && b < 32)
+        fault("control byte " + std::to_string(b) + " after column 80, whose effect varies");
       if (b == '\r') {
         column = 1;
         pendingWrap_ = false;
@@ -188,6 +190,9 @@ class TestTerminal {
       privateMode(params, final, name);
       return k + 1;
     }
+    // Terminals differ in what a sequence does to a pending wrap: only a glyph or CUP is sure.
+    if (pendingWrap_ && final != 'H' && final != 'f')
+      fault("sequence after column 80, whose effect varies: " + name);
     pendingWrap_ = false;
     int n = params.empty() ? 0 : std::atoi(params.c_str());
     int moves = n == 0 ? 1 : n;
