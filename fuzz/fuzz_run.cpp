@@ -12,6 +12,7 @@
 // can then only name a file in the folder.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,7 +114,8 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
 }
 
 // "/INPUT" appends the typed line to the tagline file, where a Ctrl-Z in its last 128 bytes
-// stood; a file with no data gives no prompt at all.
+// stood, after a CR LF when the last byte before it other than NUL ends no line; a file with
+// no data gives no prompt at all.
 void checkTypedTag(const std::string& before, const std::vector<std::string>& keys) {
   std::string after = readFile("TAGLINES");
   std::optional<std::string> line = typedLine(keys);
@@ -125,7 +127,16 @@ void checkTypedTag(const std::string& before, const std::vector<std::string>& ke
   std::size_t window = std::min<std::size_t>(kept.size(), 128);
   std::size_t mark = kept.find('\x1a', kept.size() - window);
   if (mark != std::string::npos) kept.erase(mark);
-  FUZZ_CHECK(after == kept + *line + "\r\n");
+  std::size_t last = kept.find_last_not_of('\0');
+  bool lineOpen = last != std::string::npos && kept[last] != '\r' && kept[last] != '\n';
+  FUZZ_CHECK(after == kept + (lineOpen ? "\r\n" : "") + *line + "\r\n");
+}
+
+// Whether a temporary of qcar's own is left in the folder.
+bool temporaryLeft() {
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().filename().string().rfind(".qcar-", 0) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -196,6 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(tag.empty() || tag.compare(0, 2, " \r") == 0);
   std::string switches = qcar::commandTail();
   auto has = [&switches](const char* text) { return switches.find(text) != std::string::npos; };
+  if (!ownConfig && !has("/MENU")) {
+    // Where no file name can come from the input: a THETAG.TXT is a whole block, and the
+    // run, however it ended, left no temporary behind.
+    FUZZ_CHECK(tag.empty() || (tag.find("--- QCAR") != std::string::npos &&
+                               tag.compare(tag.size() - 2, 2, "\r\n") == 0));
+    FUZZ_CHECK(!temporaryLeft());
+  }
   if (!ownConfig && switches != "/?" && !has("/MENU")) {
     if (has("/INPUT"))
       checkTypedTag(taglines, keys);

@@ -1,4 +1,5 @@
-// Numbered files on POSIX: flock sharing, buffered line reading, locked appends.
+// Numbered files on POSIX: flock sharing, buffered line reading; output files put in place
+// whole, appends all or nothing (file_writes.cpp).
 #include "console/files.h"
 
 #include <fcntl.h>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "console/dos_path.h"
+#include "console/file_writes.h"
 #include "console/line_scan.h"
+#include "console/native_errors.h"
 #include "console/run_error.h"
 
 namespace qcar {
@@ -21,51 +24,10 @@ namespace {
 constexpr int kMaxFiles = 255;
 constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
-// An end mark this close to the end of a file is where an append goes.
-constexpr off_t kEndMarkWindow = 128;
-
-enum class Cause { Open, OpenInput, Read, Write };
-
-// The one table from native errors to run-time error numbers.
-int codeFor(int err, Cause cause) {
-  switch (err) {
-    case ENOENT:
-      return cause == Cause::OpenInput ? 53 : 76;
-    case ENOTDIR:
-      return 76;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return 75;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 61;
-    case EMFILE:
-    case ENFILE:
-      return 67;
-    case ENAMETOOLONG:
-    case ELOOP:
-      return 64;
-    case EWOULDBLOCK:
-    case ETXTBSY:
-    case EBUSY:
-      return 70;
-    case ENXIO:
-    case ENODEV:
-      return 68;
-    case ENOMEM:
-      return 7;
-    default:
-      return 57;
-  }
-}
-
-[[noreturn]] void raiseNative(int err, Cause cause) { raiseRunError(codeFor(err, cause)); }
+using Cause = NativeCause;
 
 struct OpenFile {
-  int fd = -1;
+  int fd = -1;  // -1 for random access to a name whose link leads nowhere: length 0
   FileMode mode = FileMode::Input;
   dev_t device = 0;
   ino_t inode = 0;
@@ -80,6 +42,9 @@ struct OpenFile {
   // Writing.
   std::string pending;
   long long column = 0;
+  Replacement replacement;  // output: the new file, put in place when closed
+  bool failed = false;      // output: a write failed, so the new file is never put in place
+  AppendPlace appendPlace;
 };
 
 std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> table;
@@ -102,79 +67,24 @@ int missingCode(const std::string& path) {
 
 bool openHere(dev_t device, ino_t inode) {
   for (const auto& f : table)
-    if (f && f->device == device && f->inode == inode) return true;
+    if (f && f->fd >= 0 && f->device == device && f->inode == inode) return true;
   return false;
-}
-
-void writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raiseNative(errno, Cause::Write);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 void flush(OpenFile& f) {
   if (f.pending.empty()) return;
   std::string data;
   data.swap(f.pending);
-  writeAll(f.fd, data.data(), data.size());
-}
-
-// Appenders lock the file's tail while they cut an end mark and write, so that two of them
-// never cut each other's lines. The lock is held for microseconds; a holder that keeps it
-// longer is a conflict.
-class TailLock {
- public:
-  explicit TailLock(int fd) : fd_(fd) {
-    for (int tries = 0;; ++tries) {
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      if (fcntl(fd_, F_SETLK, &lock) == 0) return;
-      if (errno != EACCES && errno != EAGAIN && errno != EINTR) return;  // no locking here
-      if (tries == 2000) raiseRunError(70);
-      usleep(1000);
-    }
+  if (int err = writeWholly(f.fd, data)) {
+    f.failed = true;
+    raiseNative(err, Cause::Write);
   }
-  ~TailLock() {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    fcntl(fd_, F_SETLK, &lock);
-  }
-
- private:
-  int fd_;
-};
-
-void appendWhole(OpenFile& f, std::string_view data) {
-  TailLock lock(f.fd);
-  struct stat st;
-  if (fstat(f.fd, &st) != 0) raiseNative(errno, Cause::Write);
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    off_t window = st.st_size < kEndMarkWindow ? st.st_size : kEndMarkWindow;
-    char tail[kEndMarkWindow];
-    ssize_t got = pread(f.fd, tail, static_cast<std::size_t>(window), st.st_size - window);
-    if (got < 0) raiseNative(errno, Cause::Read);
-    for (ssize_t i = 0; i < got; ++i) {
-      if (tail[i] == 26) {
-        if (ftruncate(f.fd, st.st_size - window + i) != 0) raiseNative(errno, Cause::Write);
-        break;
-      }
-    }
-  }
-  writeAll(f.fd, data.data(), data.size());
 }
 
 void write(OpenFile& f, std::string_view data) {
   if (f.mode != FileMode::Output && f.mode != FileMode::Append) raiseRunError(54);
   if (f.mode == FileMode::Append) {
-    appendWhole(f, data);
+    appendWholly(f.fd, data, f.appendPlace);
   } else {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);
@@ -330,37 +240,43 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   if (nativeName.empty()) raiseRunError(52);
   if (nativeName.find('\0') != std::string_view::npos) raiseRunError(64);
   std::string path(nativeName);
+  auto f = std::make_unique<OpenFile>();
+  f->mode = mode;
+  if (mode == FileMode::Output) {
+    // A new file beside the old one, put in place whole when it is closed. Nobody else knows
+    // its name, so there is nothing to share or lock.
+    f->replacement = startReplacement(path);
+    f->fd = f->replacement.fd;
+    table[number] = std::move(f);
+    return;
+  }
 
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  switch (mode) {
-    case FileMode::Input:
-      flags |= O_RDONLY;
-      break;
-    case FileMode::Output:
-      flags |= O_WRONLY | O_CREAT;
-      break;
-    case FileMode::Append:
-      flags |= O_RDWR | O_CREAT | O_APPEND;
-      break;
-    case FileMode::RandomAccess:
-      flags |= O_CREAT | (access == FileAccess::Read    ? O_RDONLY
-                          : access == FileAccess::Write ? O_WRONLY
-                                                        : O_RDWR);
-      break;
-  }
-  int fd = ::open(path.c_str(), flags, 0666);
-  // Random access only ever measures a file or makes sure it exists, so one that may not be
-  // written (a shared, read-only tagline collection) is opened to be read instead.
-  if (fd < 0 && mode == FileMode::RandomAccess &&
-      (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    int refused = errno;
-    fd = ::open(path.c_str(), O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_RDONLY);
-    // Missing, and not to be created there: the refusal is what went wrong.
-    if (fd < 0 && errno == ENOENT) errno = refused;
-  }
-  if (fd < 0) {
-    if (errno == ENOENT && mode == FileMode::Input) raiseRunError(missingCode(path));
-    raiseNative(errno, mode == FileMode::Input ? Cause::OpenInput : Cause::Open);
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  if (mode == FileMode::Input) {
+    fd = ::open(path.c_str(), kFlags | O_RDONLY);
+    if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
+    if (fd < 0) raiseNative(errno, Cause::OpenInput);
+  } else {
+    int openFlags = mode == FileMode::Append      ? O_RDWR | O_APPEND
+                    : access == FileAccess::Read  ? O_RDONLY
+                    : access == FileAccess::Write ? O_WRONLY
+                                                  : O_RDWR;
+    fd = openOrCreate(path, kFlags | openFlags);
+    int err = errno;
+    // Random access only ever measures a file or makes sure it exists, so one that may not be
+    // written (a shared, read-only tagline collection) is opened to be read instead. When
+    // that fails too, the refusal is what to report: a missing file in a folder that may not
+    // be written is refused access, not a missing folder.
+    if (fd < 0 && mode == FileMode::RandomAccess && (err == EACCES || err == EROFS || err == EPERM))
+      fd = ::open(path.c_str(), kFlags | O_RDONLY);
+    if (fd < 0 && err == EEXIST && mode == FileMode::RandomAccess) {
+      // A link that leads nowhere: nothing to measure, and nothing is created through it.
+      table[number] = std::move(f);
+      return;
+    }
+    // EEXIST: a link that leads nowhere is no file to append to, and none is made through it.
+    if (fd < 0) raiseNative(err == EEXIST ? EACCES : err, Cause::Open);
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
@@ -368,25 +284,22 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     ::close(fd);
     raiseNative(err, Cause::Open);
   }
-  // Taglines are read from regular files: a pipe or a device might never end. Output may go
+  // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
-  bool writable = mode == FileMode::Output || mode == FileMode::Append;
-  if (S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || (writable && S_ISCHR(st.st_mode)))) {
+  if (!(S_ISREG(st.st_mode) || (mode == FileMode::Append && S_ISCHR(st.st_mode)))) {
     ::close(fd);
     raiseRunError(75);
   }
   // Our own earlier open of the same file already holds the lock against everyone else.
   if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing);
-  if (mode == FileMode::Output && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-    int err = errno;
+  // Another program's record lock on a file to be appended to is a conflict at once too.
+  if (mode == FileMode::Append && foreignRecordLock(fd)) {
     ::close(fd);
-    raiseNative(err, Cause::Write);
+    raiseRunError(70);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-  auto f = std::make_unique<OpenFile>();
   f->fd = fd;
-  f->mode = mode;
   f->device = st.st_dev;
   f->inode = st.st_ino;
   if (mode == FileMode::Input) f->buffer.reset(new unsigned char[kReadBuffer]);
@@ -396,15 +309,21 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
 void closeFile(int number) {
   if (number < 1 || number > kMaxFiles || !table[number]) return;
   std::unique_ptr<OpenFile> f = std::move(table[number]);
-  int err = 0;
-  try {
-    flush(*f);
-  } catch (const RunError&) {
-    ::close(f->fd);
-    throw;
+  if (f->mode == FileMode::Output) {
+    try {
+      if (!f->failed) flush(*f);
+    } catch (const RunError&) {
+      dropReplacement(f->replacement);
+      throw;
+    }
+    // A file that missed a write is never put in place.
+    if (f->failed)
+      dropReplacement(f->replacement);
+    else
+      finishReplacement(f->replacement);
+    return;
   }
-  if (::close(f->fd) != 0 && errno != EINTR) err = errno;
-  if (err) raiseNative(err, Cause::Write);
+  if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) raiseNative(errno, Cause::Write);
 }
 
 void closeAllFiles() {
@@ -412,11 +331,13 @@ void closeAllFiles() {
 }
 
 void abandonAllFiles() {
-  for (int n = 1; n <= kMaxFiles; ++n) {
-    try {
-      closeFile(n);
-    } catch (const RunError&) {
-    }
+  for (auto& f : table) {
+    if (!f) continue;
+    if (f->mode == FileMode::Output)
+      dropReplacement(f->replacement);
+    else if (f->fd >= 0)
+      ::close(f->fd);
+    f.reset();
   }
 }
 
@@ -493,6 +414,7 @@ std::uint64_t countLines(int number) {
 
 std::int64_t fileLength(int number) {
   OpenFile& f = fileFor(number);
+  if (f.fd < 0) return 0;
   flush(f);
   struct stat st;
   if (fstat(f.fd, &st) != 0) raiseNative(errno, Cause::Read);

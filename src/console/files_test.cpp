@@ -5,12 +5,17 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "console/file_writes.h"
 #include "console/run_error.h"
+#include "support/other_process.h"
 #include "support/outcomes.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace qcar {
@@ -139,18 +144,29 @@ TEST_F(FilesTest, ALineLongerThanTheStringLimitIsError14) {
   EXPECT_EQ(errorOf([] { readLine(1); }), 14);
 }
 
-TEST_F(FilesTest, AppendWritesFromAnEndMarkNearTheEnd) {
+TEST_F(FilesTest, AppendStartsAtAnEndMarkAndOnALineOfItsOwn) {
   const struct {
     std::string before;
     std::string after;
   } cases[] = {
       {"a\r\n", "a\r\nnew\r\n"},
-      {"a", "anew\r\n"},  // a last line without an end is continued
+      {"a", "a\r\nnew\r\n"},  // a last line without an end gets one first
+      {"a\r", "a\rnew\r\n"},
+      {"a\n", "a\nnew\r\n"},
       {"a\r\n\x1a", "a\r\nnew\r\n"},
+      {"a\x1a", "a\r\nnew\r\n"},  // the byte before the end mark tells
       {"a\r\n\x1a\x1a\x1a", "a\r\nnew\r\n"},
       {"a\r\n\x1a" "junk\r\n", "a\r\nnew\r\n"},
-      {"\x1a" + std::string(200, 'x'), "\x1a" + std::string(200, 'x') + "new\r\n"},
-      {std::string(200, 'x') + "\x1a" + std::string(127, 'y'), std::string(200, 'x') + "new\r\n"},
+      {"\x1a" "a\r\n", "new\r\n"},
+      {"\x1a" + std::string(200, 'x'), "\x1a" + std::string(200, 'x') + "\r\nnew\r\n"},
+      {std::string(200, 'x') + "\x1a" + std::string(127, 'y'),
+       std::string(200, 'x') + "\r\nnew\r\n"},
+      // NULs are no data: the byte before them tells, however many there are.
+      {"a\r\n\0"s, "a\r\n\0new\r\n"s},
+      {"a\0"s, "a\0\r\nnew\r\n"s},
+      {"a\r\n" + std::string(5000, '\0'), "a\r\n" + std::string(5000, '\0') + "new\r\n"},
+      {"a" + std::string(5000, '\0'), "a" + std::string(5000, '\0') + "\r\nnew\r\n"},
+      {"\0\0"s, "\0\0new\r\n"s},
       {"", "new\r\n"},
   };
   for (const auto& c : cases) {
@@ -165,6 +181,13 @@ TEST_F(FilesTest, AppendWritesFromAnEndMarkNearTheEnd) {
   writeLine(1, "new");
   closeFile(1);
   EXPECT_EQ(readFile("fresh"), "new\r\n");
+  // A line this file left open is continued, not ended.
+  writeFile("tags", "old");
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  writeText(1, "abc");
+  writeLine(1, "def");
+  closeFile(1);
+  EXPECT_EQ(readFile("tags"), "old\r\nabcdef\r\n");
 }
 
 TEST_F(FilesTest, FailuresGiveTheirErrorNumbers) {
@@ -244,6 +267,109 @@ TEST_F(FilesTest, SharingConflictsFailAtOnce) {
             0);
 }
 
+TEST_F(FilesTest, AnotherProgramsRecordLockIsAConflictAtOnce) {
+  const struct {
+    const char* what;
+    short type;
+    std::int64_t start, length;
+    bool seenAtOpen;
+  } cases[] = {
+      {"a write lock on the whole file", F_WRLCK, 0, 0, true},
+      {"lockf on the first bytes", F_WRLCK, 0, 4, true},
+      {"a read lock on a record", F_RDLCK, 2, 3, true},
+      {"a lock from far past the end", F_WRLCK, kAppendLockByte, 0, false},
+  };
+  for (const auto& c : cases) {
+    writeFile("tags", "old line\r\n");
+    {
+      // Held before the open: the open refuses at once, as it does for a sharing conflict.
+      testing::LockHolder holder("tags", c.type, c.start, c.length);
+      ASSERT_TRUE(holder.holds()) << c.what;
+      int code = errorOf([] {
+        openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+      });
+      EXPECT_EQ(code, c.seenAtOpen ? 70 : 0) << c.what;
+      if (code == 0) {
+        EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70) << c.what;
+      }
+      abandonAllFiles();
+    }
+    {
+      // Taken after the open: the append refuses.
+      openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+      testing::LockHolder holder("tags", c.type, c.start, c.length);
+      ASSERT_TRUE(holder.holds()) << c.what;
+      EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70) << c.what;
+      abandonAllFiles();
+    }
+    EXPECT_EQ(readFile("tags"), "old line\r\n") << c.what;
+  }
+}
+
+TEST_F(FilesTest, AnAppendWaitsForAnotherQcarsAppendLock) {
+  writeFile("tags", "old line\r\n\x1a");
+  // Another qcar's lock is no conflict at the open; its append must come first, so this one
+  // waits, and ends with 70 only when that one never lets go.
+  testing::LockHolder otherQcar("tags", F_WRLCK, kAppendLockByte, 1);
+  ASSERT_TRUE(otherQcar.holds());
+  ASSERT_EQ(errorOf([] {
+              openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+            }),
+            0);
+  EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70);
+  EXPECT_EQ(readFile("tags"), "old line\r\n\x1a");
+}
+
+TEST_F(FilesTest, AFolderThatRefusesWritingIs75) {
+  // A missing file there cannot be created: refused access, not a missing folder (76).
+  const struct {
+    const char* what;
+    FileMode mode;
+  } cases[] = {
+      {"random access", FileMode::RandomAccess},
+      {"output", FileMode::Output},
+      {"append", FileMode::Append},
+  };
+  auto codes = [&cases](const std::string& folder) {
+    int result = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      int code = errorOf([&] {
+        openFile(folder + "/missing", 1, cases[i].mode, FileAccess::ReadWrite, FileSharing::Shared);
+      });
+      abandonAllFiles();
+      if (code != 75) result |= 1 << i;
+    }
+    // A file that is there is still measured, read-only.
+    int code = errorOf([&] {
+      openFile(folder + "/TAGLINES", 1, FileMode::RandomAccess, FileAccess::ReadWrite,
+               FileSharing::Shared);
+      if (fileLength(1) != 6) raiseRunError(1);
+    });
+    abandonAllFiles();
+    if (code != 0) result |= 8;
+    return result;
+  };
+  auto failed = [&cases](int result) {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      if (result & (1 << i)) names += std::string(cases[i].what) + "; ";
+    if (result & 8) names += "measuring a file that is there; ";
+    return names;
+  };
+
+  testing::SmallDisk disk("disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  writeFile("disk/TAGLINES", "Cats\r\n");
+  ASSERT_TRUE(disk.makeReadOnly());
+  EXPECT_EQ(failed(codes("disk")), "") << "on a read-only mount";
+
+  // As an ordinary user in a folder of root's that everyone may read.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  std::filesystem::create_directory("root's");
+  writeFile("root's/TAGLINES", "Cats\r\n");
+  EXPECT_EQ(failed(testing::asNobody([&] { return codes("root's"); })), "") << "as nobody";
+}
+
 TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
   writeFile("out.txt", "old contents that are longer\r\n");
   openFile("out.txt", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
@@ -261,14 +387,110 @@ TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
   EXPECT_EQ(readFile("out.txt"), "abc      |\r    |\n\r\n  |");
 }
 
-TEST_F(FilesTest, AFullDiskIsError61) {
-  std::filesystem::create_symlink("/dev/full", "THETAG.TXT");
+// The names in the folder, our own temporaries included.
+std::vector<std::string> entries(const std::string& folder = ".") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FilesTest, OutputIsPutInPlaceWholeWhenClosed) {
+  writeFile("THETAG.TXT", "an earlier run's tag\r\n");
   openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  // The old file is gone at once; the new one is nowhere under its name until it is whole.
+  EXPECT_FALSE(fileExists("THETAG.TXT"));
+  writeLine(20, "first");
+  EXPECT_EQ(fileLength(20), 7);
+  writeLine(20, "second");
+  EXPECT_FALSE(fileExists("THETAG.TXT"));
+  closeFile(20);
+  EXPECT_EQ(readFile("THETAG.TXT"), "first\r\nsecond\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"THETAG.TXT"});
+
+  // A run that ends without closing it (an error report) leaves no file and no temporary.
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "half");
+  abandonAllFiles();
+  EXPECT_EQ(entries(), std::vector<std::string>{});
+}
+
+TEST_F(FilesTest, OutputReplacesLinksAndNeverWritesThroughThem) {
+  std::filesystem::create_directory("sysop");
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"a symlink to a file", [] { std::filesystem::create_symlink("sysop/file", "THETAG.TXT"); }},
+      {"a hard link to a file",
+       [] { std::filesystem::create_hard_link("sysop/file", "THETAG.TXT"); }},
+      {"a symlink that leads nowhere",
+       [] { std::filesystem::create_symlink("sysop/nothing", "THETAG.TXT"); }},
+      {"a symlink to a folder", [] { std::filesystem::create_symlink("sysop", "THETAG.TXT"); }},
+  };
+  for (const auto& c : cases) {
+    writeFile("sysop/file", "the sysop's own\r\n");
+    c.arrange();
+    openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+    writeLine(20, "tag");
+    closeFile(20);
+    EXPECT_EQ(readFile("THETAG.TXT"), "tag\r\n") << c.what;
+    EXPECT_FALSE(std::filesystem::is_symlink("THETAG.TXT")) << c.what;
+    EXPECT_EQ(std::filesystem::hard_link_count("THETAG.TXT"), 1u) << c.what;
+    EXPECT_EQ(readFile("sysop/file"), "the sysop's own\r\n") << c.what;
+    EXPECT_EQ(entries("sysop"), std::vector<std::string>{"file"}) << c.what;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"THETAG.TXT", "sysop"})) << c.what;
+    std::filesystem::remove("THETAG.TXT");
+  }
+}
+
+TEST_F(FilesTest, NothingIsCreatedThroughALinkThatLeadsNowhere) {
+  std::filesystem::create_symlink("nothing.txt", "TAGS");
+  // Random access measures nothing there; an append refuses.
+  openFile("TAGS", 1, FileMode::RandomAccess, FileAccess::ReadWrite, FileSharing::Shared);
+  EXPECT_EQ(fileLength(1), 0);
+  closeFile(1);
+  EXPECT_EQ(errorOf([] {
+              openFile("TAGS", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+            }),
+            75);
+  EXPECT_FALSE(fileExists("nothing.txt"));
+  // A link to a file is that file, to measure and append to.
+  writeFile("nothing.txt", "a\r\n");
+  openFile("TAGS", 1, FileMode::RandomAccess, FileAccess::ReadWrite, FileSharing::Shared);
+  EXPECT_EQ(fileLength(1), 3);
+  closeFile(1);
+  openFile("TAGS", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  writeLine(1, "b");
+  closeFile(1);
+  EXPECT_EQ(readFile("nothing.txt"), "a\r\nb\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("TAGS"));
+}
+
+TEST_F(FilesTest, AFullDiskIsError61AndLeavesNoHalf) {
+  // A device takes appends as before.
+  std::filesystem::create_symlink("/dev/full", "device");
+  openFile("device", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  EXPECT_EQ(errorOf([] { writeLine(1, "x"); }), 61);
+  abandonAllFiles();
+
+  testing::SmallDisk disk("disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  // A tagline file whose last page has 6 bytes left: a line of 15 fits only in part.
+  const std::string before = std::string(4088, 'x') + "\r\n";
+  writeFile("disk/TAGLINES", before);
+  disk.fill();
+  openFile("disk/TAGLINES", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  EXPECT_EQ(errorOf([] { writeLine(1, "A new tagline"); }), 61);
+  closeFile(1);
+  EXPECT_EQ(readFile("disk/TAGLINES"), before);
+
+  openFile("disk/THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
   writeLine(20, "tag");
   EXPECT_EQ(errorOf([] { closeAllFiles(); }), 61);
   EXPECT_EQ(freeFileNumber(), 1);  // the failed file is closed all the same
-  openFile("THETAG.TXT", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-  EXPECT_EQ(errorOf([] { writeLine(1, "x"); }), 61);
+  EXPECT_EQ(entries("disk"), (std::vector<std::string>{"TAGLINES", "filler"}));
 }
 
 TEST_F(FilesTest, RandomAccessCreatesAndMeasures) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "console/files.h"
@@ -112,8 +113,9 @@ TEST_F(TagWriter, CentrePadByTagLength) {
     if (c.pad < 0) {
       EXPECT_EQ(testing::errorOf([&] { write(tag); }), 5);
       abandonAllFiles();
-      // The lead line and the header lines only.
-      EXPECT_EQ(readFile("THETAG.TXT"), " \r \r\n");
+      // The lead line and the header lines were written, but a half block is never put in
+      // place, and nothing is left beside it.
+      EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
       continue;
     }
     write(tag);

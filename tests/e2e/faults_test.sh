@@ -1,5 +1,6 @@
-# Faults as they happen to a real run: a full disk, a missing folder, a locked file, and the
-# caller leaving or the run being stopped at every screen that waits for keys.
+# Faults as they happen to a real run: a file too big to grow, a missing folder, a locked file,
+# and the caller leaving or the run being stopped at every screen that waits for keys. (A full
+# disk has a test of its own.)
 source "$(dirname "$0")/lib.sh"
 work="$E2E_DIR/work"
 mkdir -p "$work"
@@ -10,21 +11,13 @@ report_shows() {  # code, what
   screen | grep -qF "Error Occured: Error number $1." || { fail "$2: no report for error $1"; screen >&2; }
 }
 
-# THETAG.TXT on a full disk.
-ln -s /dev/full "$work/THETAG.TXT"
-start_qcar
-expect_eq "full disk: status" "$(wait_end)" 0
-report_shows 61 "full disk on THETAG.TXT"
-modes_unchanged
-rm -f "$work/THETAG.TXT"
-
-# An appended line on a full disk: the tagline file keeps every byte it had.
+# An appended line that the file-size limit refuses: the tagline file keeps every byte it had.
 PANE_SETUP='ulimit -f 1' start_qcar /INPUT
 wait_for "Enter your tagline on the line below"
 keys -l "A quip with nowhere to go"
 keys Enter
-expect_eq "full disk on append: status" "$(wait_end)" 0
-report_shows 61 "full disk on an appended line"
+expect_eq "file too big on append: status" "$(wait_end)" 0
+report_shows 61 "file too big for an appended line"
 expect_eq "tagline file after a failed append" "$(md5sum <"$work/TAGLINES")" "$tags_sum"
 modes_unchanged
 
@@ -37,14 +30,11 @@ screen | grep -qF "Path not found. Try it again some other time...!" || fail "no
 rm -f "$work/qcar.cfg"
 
 # Another process holds the tagline file with an exclusive lock.
-flock -o -x "$work/TAGLINES" sleep 20 &
-locker=$!
-sleep 0.2
+hold_lock flock -x "$work/TAGLINES" sh -c 'echo held; cat >/dev/null'
 start_qcar
 expect_eq "locked file: status" "$(wait_end)" 0
 report_shows 70 "locked tagline file"
-kill "$locker" 2>/dev/null || true
-wait "$locker" 2>/dev/null || true
+release_lock
 
 # Every screen that waits for keys, left in three ways.
 go_to() {  # screen name: start qcar and bring it to that screen

@@ -26,8 +26,36 @@ skip() {
   exit 77
 }
 
-# Starts qcar with these arguments in an 80x25 tmux pane, in folder $E2E_DIR/work. The pane
-# records the terminal modes before and after, qcar's exit status, and every byte qcar sent.
+# Runs a locker in the background: a command that prints "held" once it holds its lock and
+# keeps it until its standard input ends. Returns when the locker has said so.
+hold_lock() {
+  coproc LOCKER { "$@"; }
+  local line=""
+  read -r line <&"${LOCKER[0]}" || true
+  [ "$line" = held ] || fail "the locker never said it held its lock: $*"
+}
+# Ends the locker's input and waits for it to let go.
+release_lock() {
+  local pid=$LOCKER_PID
+  eval "exec ${LOCKER[1]}>&-"
+  wait "$pid" 2>/dev/null || true
+}
+
+# Mounts of a test's own: as root, runs the rest of the script in a mount namespace of its
+# own (its mounts go away with it); otherwise, or where that cannot be, skips the test.
+own_mounts() {
+  [ "$(id -u)" = 0 ] || skip "mounting a small file system needs root"
+  if [ -z "${QCAR_OWN_MOUNTS:-}" ]; then
+    unshare -m --propagation private true 2>/dev/null || skip "no mount namespace of our own"
+    cleanup
+    trap - EXIT
+    QCAR_OWN_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$QCAR"
+  fi
+}
+
+# Starts qcar with these arguments in an 80x25 tmux pane, in folder $E2E_DIR/work (or $RUN_DIR
+# when set). The pane records the terminal modes before and after, qcar's exit status, and
+# every byte qcar sent, in $E2E_DIR/work.
 start_qcar() {
   local work="$E2E_DIR/work"
   mkdir -p "$work"
@@ -38,9 +66,11 @@ start_qcar() {
 cd '$work'
 while [ ! -f .go ]; do sleep 0.05; done
 stty -g > .before
+cd '${RUN_DIR:-$work}'
 ${PANE_SETUP:-}
 '$QCAR'$args
-echo \$? > .status.tmp
+echo \$? > '$work/.status.tmp'
+cd '$work'
 stty -g > .after
 mv .status.tmp .status
 sleep 600

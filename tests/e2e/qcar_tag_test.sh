@@ -126,15 +126,16 @@ tag_run MSGTMP
 expect_eq "empty tagline path: status" "$status" 0
 expect_bytes "empty tagline path: message" "$node/MSGTMP" "$letter"
 
-# An error in the middle of the block (a tagline too long to centre): the lines written before
-# it are no tag.
+# An error in the middle of the block (a tagline too long to centre): qcar puts no half block
+# in place, and the message stays as it was.
 new_node
 printf 'NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n' >"$node/qcar.cfg"
 printf '%079d\r\n' 0 >"$node/TAGLINES"
 printf '%s' "$letter" >"$node/MSGTMP"
 tag_run MSGTMP
 expect_eq "block cut short: status" "$status" 0
-[ -s "$node/THETAG.TXT" ] || fail "block cut short: the run left no partial THETAG.TXT to refuse"
+[ -e "$node/THETAG.TXT" ] && fail "block cut short: the run left a THETAG.TXT"
+[ -n "$(find "$node" -name '.qcar-*')" ] && fail "block cut short: the run left a temporary file"
 expect_bytes "block cut short: message" "$node/MSGTMP" "$letter"
 
 # Blocks cut short at other places, written by a stand-in qcar: before the tearline (after a

@@ -17,4 +17,36 @@ status=0
 expect_eq "status" "$status" 0
 expect_eq "tag line" "$(tr -d '\r' <"$work/THETAG.TXT" | sed -n 2p)" "... A read-only quip"
 expect_eq "tagline file untouched" "$(cat "$work/TAGLINES")" "$(printf 'A read-only quip\r\n')"
+
+# THETAG.TXT as a link to a file of the sysop's, and as a link to nothing: the link is
+# replaced, the sysop's file stays as it was, and nothing is made where the link pointed.
+printf "The sysop's own\r\n" >"$E2E_DIR/sysop-file"
+for target in "$E2E_DIR/sysop-file" "$E2E_DIR/made-through-a-link"; do
+  rm -f "$work/THETAG.TXT"
+  ln -s "$target" "$work/THETAG.TXT"
+  status=0
+  (cd "$work" && "${as_user[@]}" "$QCAR" --charset=cp437 </dev/null >/dev/null) || status=$?
+  expect_eq "link to $target: status" "$status" 0
+  [ -L "$work/THETAG.TXT" ] && fail "link to $target: still a link"
+  expect_eq "link to $target: tag line" "$(tr -d '\r' <"$work/THETAG.TXT" | sed -n 2p)" "... A read-only quip"
+done
+expect_eq "the sysop's file" "$(cat "$E2E_DIR/sysop-file")" "$(printf "The sysop's own\r\n")"
+[ -e "$E2E_DIR/made-through-a-link" ] && fail "a file was made through a link to nothing"
+
+# A folder that refuses writing, where qcar.cfg and then THETAG.TXT must be made: error 75
+# (refused), not 76 (a folder that is not there).
+refused="$E2E_DIR/refused"
+mkdir -p "$refused"
+printf 'Cats\r\n' >"$refused/TAGLINES"
+chmod 555 "$refused"
+printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${as_user[*]}" "$QCAR" >"$E2E_DIR/qcar-as-user"
+chmod 755 "$E2E_DIR/qcar-as-user"
+QCAR="$E2E_DIR/qcar-as-user" RUN_DIR=$refused
+for missing in qcar.cfg THETAG.TXT; do
+  [ "$missing" = THETAG.TXT ] && printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$refused/qcar.cfg"
+  start_qcar --charset=cp437
+  expect_eq "no $missing: status" "$(wait_end)" 0
+  screen | grep -qF "Error Occured: Error number 75." || { fail "no $missing: no report for error 75"; screen >&2; }
+done
+expect_eq "the refused folder" "$(ls -A "$refused" | tr '\n' ' ')" "TAGLINES qcar.cfg "
 finish

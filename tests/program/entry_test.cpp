@@ -60,7 +60,8 @@ TEST_F(EntryRun, WhatIsAppendedAndWhere) {
     std::string tag;
   } cases[] = {
       {"Old\r\n", "\r", "Old\r\n\r\n", ""},                       // an empty entry
-      {"Old", "New\r", "OldNew\r\n", "New"},                      // no line end before it
+      {"Old", "New\r", "Old\r\nNew\r\n", "New"},                  // a line end goes first
+      {"Old\x1a", "New\r", "Old\r\nNew\r\n", "New"},              // the same before an end mark
       {"Old\r\n\x1a", "New\r", "Old\r\nNew\r\n", "New"},          // onto the end mark
       {"Old\r\n", "Half typed", "Old\r\nHalf typed\r\n", "Half typed"},  // the input ended
       {"Old\r\n", "Back@R@ \b\r", "Old\r\nBack@R@\r\n", "Back\r\n    "},

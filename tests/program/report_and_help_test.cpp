@@ -108,9 +108,6 @@ TEST_F(FailingRun, RealFailuresEndInTheReport) {
          flock(holder, LOCK_EX);
        },
        [&holder] { ::close(holder); }},
-      {"a full disk", 61,
-       [] { std::filesystem::create_symlink("/dev/full", "THETAG.TXT"); },
-       [] { std::filesystem::remove("THETAG.TXT"); }},
       {"a missing folder", 76,
        [] { writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nnone/TAGS\r\n"); },
        [] { std::filesystem::remove("qcar.cfg"); }},

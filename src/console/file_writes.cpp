@@ -1,0 +1,299 @@
+// Writing files so that no reader ever meets a half: a new file renamed into place once whole,
+// appends that are all or nothing, and other programs' record locks found at once.
+#include "console/file_writes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <utility>
+
+#include "console/native_errors.h"
+#include "console/run_error.h"
+
+namespace qcar {
+namespace {
+
+static_assert(sizeof(off_t) >= sizeof(std::int64_t), "file offsets must reach the append lock");
+
+// An end mark this close to the end of a file is where an append goes.
+constexpr off_t kEndMarkWindow = 128;
+// Another qcar holds the append lock for the microseconds of one line; one that holds it this
+// long has hung.
+constexpr auto kAppendLockPatience = std::chrono::seconds(2);
+
+// The terminal's handlers for these signals leave through _exit wherever the program is. While
+// a file is half-written they wait the moment it takes to finish or undo the write, so that
+// such an end leaves no half line and no temporary behind; nothing waits for a key meanwhile.
+// SIGKILL cannot wait: what it leaves is a temporary that nobody takes for the real file.
+int holdDepth = 0;
+sigset_t maskBeforeHold;
+
+void holdEndSignals() {
+  if (holdDepth++ > 0) return;
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &maskBeforeHold);
+}
+
+void releaseEndSignals() {
+  if (--holdDepth > 0) return;
+  sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}
+
+class SignalHold {
+ public:
+  SignalHold() { holdEndSignals(); }
+  ~SignalHold() { releaseEndSignals(); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
+unsigned uniqueNumber() {
+  static unsigned counter = 0;
+  unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+  try {
+    std::random_device device;
+    return device() ^ seed;
+  } catch (const std::exception&) {
+    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<unsigned>(now) ^ seed;
+  }
+}
+
+// ".qcar-THETAG.TXT-3f9a0c12.tmp": hidden from listings and wildcards, plainly qcar's and
+// unfinished, and the real name in no letter case, so that no reader takes it for the file.
+std::string temporaryBeside(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char number[9];
+  std::snprintf(number, sizeof number, "%08x", uniqueNumber());
+  // Short enough for any file system's longest name, whatever the name it stands for.
+  return folder + ".qcar-" + base.substr(0, 200) + "-" + number + ".tmp";
+}
+
+struct flock appendLockRange(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(kAppendLockByte);
+  range.l_len = 1;
+  return range;
+}
+
+// Any record lock of another process on the bytes before the append lock's: its data, or all
+// of the file (l_len 0 runs to the end and beyond). F_GETLK never reports our own locks.
+bool foreignLockOn(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = static_cast<off_t>(kAppendLockByte);
+  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// Appenders hold the append lock while they cut an end mark, look at the last line end and
+// write, so that two of them never cut or join each other's lines. Another program's record
+// lock must be a conflict at once, and another qcar's a short wait: qcar locks one byte that
+// nobody else takes (kAppendLockByte), so F_GETLK tells the two apart by the lock in the way.
+// One that is exactly that byte is another qcar's, waited for; any other (a record of the
+// data, or the whole file, which covers that byte too) is another program's: error 70. These
+// are classic fcntl locks, not Linux's open-file-description ones, so that the same works
+// wherever POSIX does: only this process's one descriptor of the file takes part, so their
+// habit of going away with any close of the file does not bite. They serialise separate
+// processes only, which is all that runs qcar.
+class AppendLock {
+ public:
+  explicit AppendLock(int fd) : fd_(fd) {
+    auto deadline = std::chrono::steady_clock::now() + kAppendLockPatience;
+    for (;;) {
+      struct flock lock = appendLockRange(F_WRLCK);
+      if (fcntl(fd_, F_SETLK, &lock) == 0) break;
+      if (errno == EINTR) continue;
+      if (errno != EACCES && errno != EAGAIN) return;  // no record locks here: none to honour
+      struct flock holder = appendLockRange(F_WRLCK);
+      bool anotherQcar =
+          fcntl(fd_, F_GETLK, &holder) == 0 &&
+          (holder.l_type == F_UNLCK ||  // gone since: try again
+           (holder.l_start == static_cast<off_t>(kAppendLockByte) && holder.l_len == 1));
+      if (!anotherQcar || std::chrono::steady_clock::now() >= deadline) raiseRunError(70);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    held_ = true;
+    if (foreignLockOn(fd_)) {
+      unlock();
+      raiseRunError(70);
+    }
+  }
+  ~AppendLock() {
+    if (held_) unlock();
+  }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+
+ private:
+  void unlock() {
+    struct flock lock = appendLockRange(F_UNLCK);
+    fcntl(fd_, F_SETLK, &lock);
+    held_ = false;
+  }
+  int fd_;
+  bool held_ = false;
+};
+
+// Whether the data before start ends inside a line: its last byte other than NUL (which
+// readers drop) is neither CR nor LF. Data of no bytes, or of NULs alone, holds no line.
+bool endsInsideALine(int fd, off_t start, const char* tail, off_t tailStart) {
+  off_t at = start;
+  while (at > tailStart) {
+    char b = tail[--at - tailStart];
+    if (b != 0) return b != '\r' && b != '\n';
+  }
+  char chunk[4096];
+  while (at > 0) {
+    off_t from = at > static_cast<off_t>(sizeof chunk) ? at - static_cast<off_t>(sizeof chunk) : 0;
+    ssize_t got = pread(fd, chunk, static_cast<std::size_t>(at - from), from);
+    if (got < 0) raiseNative(errno, NativeCause::Read);
+    if (got != at - from) return false;  // cut short meanwhile by someone else
+    while (at > from) {
+      char b = chunk[--at - from];
+      if (b != 0) return b != '\r' && b != '\n';
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Replacement startReplacement(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    // A link, symbolic or hard, is replaced and what it leads to stays as it was. A file we
+    // may not write is refused, as the open of a read-only file for output always was.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) raiseRunError(75);
+    if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT)
+      raiseNative(errno, NativeCause::Open);
+    // Removed at once: a run that fails from here on leaves no file of that name, so that an
+    // earlier run's is never taken for this run's.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) raiseNative(errno, NativeCause::Open);
+  } else if (errno != ENOENT) {
+    raiseNative(errno, NativeCause::Open);
+  }
+
+  Replacement replacement;
+  replacement.path = path;
+  holdEndSignals();
+  int err = EEXIST;
+  for (int tries = 0; tries < 100 && (err == EEXIST || err == EINTR); ++tries) {
+    replacement.temporary = temporaryBeside(path);
+    replacement.fd = ::open(replacement.temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (replacement.fd >= 0) return replacement;
+    err = errno;
+  }
+  releaseEndSignals();
+  raiseNative(err, NativeCause::Open);
+}
+
+void finishReplacement(Replacement& replacement) {
+  if (replacement.fd < 0) return;
+  int err = 0;
+  if (::close(std::exchange(replacement.fd, -1)) != 0 && errno != EINTR) err = errno;
+  // No fsync: the rename alone already shows readers no file or the whole one, and the file
+  // is read moments later on the same machine (THETAG.TXT) or refilled when found empty
+  // (qcar.cfg), which is all a crash of the machine itself can leave. Waiting for the disk
+  // would slow every run for nothing a reader can see.
+  if (err == 0 && ::rename(replacement.temporary.c_str(), replacement.path.c_str()) != 0)
+    err = errno;
+  if (err != 0) ::unlink(replacement.temporary.c_str());
+  releaseEndSignals();
+  if (err != 0) raiseNative(err, NativeCause::Write);
+}
+
+void dropReplacement(Replacement& replacement) {
+  if (replacement.fd < 0) return;
+  ::close(std::exchange(replacement.fd, -1));
+  ::unlink(replacement.temporary.c_str());
+  releaseEndSignals();
+}
+
+int openOrCreate(const std::string& path, int flags) {
+  for (int tries = 0; tries < 8; ++tries) {
+    int fd = ::open(path.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    // Made by another a moment ago (open it), or a link that leads nowhere (leave it).
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) break;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool foreignRecordLock(int fd) { return foreignLockOn(fd); }
+
+int writeWholly(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void appendWholly(int fd, std::string_view data, AppendPlace& place) {
+  if (data.empty()) return;
+  SignalHold hold;
+  AppendLock lock(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) raiseNative(errno, NativeCause::Write);
+  if (!S_ISREG(st.st_mode)) {  // a device: no end to find or cut back
+    if (int err = writeWholly(fd, data)) raiseNative(err, NativeCause::Write);
+    return;
+  }
+  // Bytes after an end mark were never data; left in place they would surface as a line.
+  off_t start = st.st_size;
+  off_t tailStart = st.st_size > kEndMarkWindow ? st.st_size - kEndMarkWindow : 0;
+  char tail[kEndMarkWindow];
+  ssize_t got = pread(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
+  if (got < 0) raiseNative(errno, NativeCause::Read);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == 26) {
+      start = tailStart + i;
+      break;
+    }
+  }
+  if (start > tailStart + got) start = tailStart + got;  // cut short meanwhile by someone else
+
+  // A new line never joins the old last line, unless that is the line this file's own last
+  // write left open (writeText, then writeLine).
+  std::string bytes;
+  bool ownOpenLine = place.lineOpen && place.end == static_cast<std::int64_t>(start);
+  if (!ownOpenLine && endsInsideALine(fd, start, tail, tailStart)) bytes = "\r\n";
+  bytes.append(data);
+
+  if (start < st.st_size && ftruncate(fd, start) != 0) raiseNative(errno, NativeCause::Write);
+  // One write, so that the line arrives whole (the descriptor appends: it lands at start). A
+  // full disk may take part of it: the file is cut back to where the append began.
+  if (int err = writeWholly(fd, bytes)) {
+    // Should the cut fail too, the write's own error is still the one to report.
+    [[maybe_unused]] int cutBack = ftruncate(fd, start);
+    raiseNative(err, NativeCause::Write);
+  }
+  place.end = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(bytes.size());
+  place.lineOpen = bytes.back() != '\r' && bytes.back() != '\n';
+}
+
+}  // namespace qcar

@@ -1,0 +1,56 @@
+// Writing files so that no reader ever meets a half: a new file renamed into place once whole,
+// appends that are all or nothing, and other programs' record locks found at once.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace qcar {
+
+/// qcar's appenders hold a write lock on this one byte, far past the end of any real file,
+/// while they cut an end mark and write a line. No other program locks there, so a lock on
+/// this byte alone is another qcar's; any other record lock on the file is another program's.
+constexpr std::int64_t kAppendLockByte = std::numeric_limits<std::int64_t>::max() / 2;
+
+/// A file written under a name of its own beside the file it is to replace.
+struct Replacement {
+  int fd = -1;            ///< open while unfinished
+  std::string path;       ///< the name it takes once whole
+  std::string temporary;  ///< its name until then
+};
+
+/// Removes what stands at path (a file, or a link itself and never what it points to) and
+/// creates an empty file of a unique name beside it, with O_EXCL. A missing folder raises 76;
+/// a folder that may not be written, a read-only file, a folder or a device at path raise 75.
+Replacement startReplacement(const std::string& path);
+/// Closes the finished file and renames it into place; when that fails, removes it and raises.
+void finishReplacement(Replacement& replacement);
+/// Closes and removes an unfinished file. Never fails.
+void dropReplacement(Replacement& replacement);
+
+/// Opens path with these flags, creating it when missing with O_EXCL, so that a link that
+/// leads nowhere is never followed to create its target. Gives -1 with errno set on failure;
+/// EEXIST then means that such a link stands at path.
+int openOrCreate(const std::string& path, int flags);
+
+/// True when another program holds a record lock anywhere on the file.
+bool foreignRecordLock(int fd);
+
+/// Writes all the bytes, as many write calls as that takes; gives 0 or the errno that stopped it.
+int writeWholly(int fd, std::string_view data);
+
+/// What an append file remembers of its own last write.
+struct AppendPlace {
+  std::int64_t end = -1;  ///< where that write ended
+  bool lineOpen = false;  ///< it left a line without its end
+};
+
+/// Appends the data in one write under the append lock: from an end mark (Ctrl-Z) in the last
+/// 128 bytes when there is one, after a CR LF when the file's last line has no end (unless it
+/// is the line this file's own last write left open). A write that fails cuts the file back
+/// to where the append began and raises its error.
+void appendWholly(int fd, std::string_view data, AppendPlace& place);
+
+}  // namespace qcar

@@ -1,0 +1,167 @@
+// THETAG.TXT and qcar.cfg are put in place whole or not at all and never written through a
+// link; a full disk or a folder that refuses writing ends in its own error and leaves no half.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/numbers.h"
+#include "program/program_harness.h"
+#include "settings/settings.h"
+#include "support/other_process.h"
+#include "support/small_disk.h"
+
+namespace qcar::testing {
+namespace {
+
+const char kDefaultConfig[] = "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n";
+const char kSysopText[] = "The sysop's own file\r\n";
+
+std::vector<std::string> entries(const std::string& folder = ".") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class WrittenFiles : public ProgramTest {
+ protected:
+  // The error number the report on the screen shows; 0 when there is no report.
+  int reportedError() const {
+    for (int code = 1; code <= 255; ++code)
+      if (rowHolding("Error Occured: Error number" + numberText(code) + ".") > 0) return code;
+    return 0;
+  }
+};
+
+TEST_F(WrittenFiles, LinksNamedLikeTheFilesAreReplacedNeverWrittenThrough) {
+  enum class Link { Symbolic, Hard, ToNothing };
+  const struct {
+    const char* name;
+    Link link;
+    const char* victim;  // what the linked file holds: an empty qcar.cfg gets the defaults
+  } cases[] = {
+      {"THETAG.TXT", Link::Symbolic, kSysopText},
+      {"THETAG.TXT", Link::Hard, kSysopText},
+      {"THETAG.TXT", Link::ToNothing, nullptr},
+      {"qcar.cfg", Link::Symbolic, ""},
+      {"qcar.cfg", Link::Hard, ""},
+      {"qcar.cfg", Link::ToNothing, nullptr},
+  };
+  std::filesystem::create_directory("sysop");
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.name) + " as link " + std::to_string(int(c.link));
+    for (const std::string& name : entries())
+      if (name != "sysop") std::filesystem::remove(name);
+    writeFile("TAGLINES", "Cats make poor typists.\r\n");
+    if (c.victim) writeFile("sysop/file", c.victim);
+    if (c.link == Link::Hard)
+      std::filesystem::create_hard_link("sysop/file", c.name);
+    else
+      std::filesystem::create_symlink(c.link == Link::Symbolic ? "sysop/file" : "sysop/nothing",
+                                      c.name);
+    RunOutcome outcome = run();
+    EXPECT_EQ(outcome.status, 0) << what;
+    EXPECT_EQ(reportedError(), 0) << what;
+    if (c.victim)
+      EXPECT_EQ(readFile("sysop/file"), c.victim) << what;
+    else
+      EXPECT_EQ(entries("sysop"), std::vector<std::string>{}) << what;  // nothing created
+    EXPECT_FALSE(std::filesystem::is_symlink(c.name)) << what;
+    EXPECT_EQ(std::filesystem::hard_link_count(c.name), 1u) << what;
+    EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Cats make poor typists.")) << what;
+    EXPECT_EQ(readFile("qcar.cfg"), kDefaultConfig) << what;
+    EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT", "qcar.cfg", "sysop"}))
+        << what;  // and no temporary
+    if (c.victim) std::filesystem::remove("sysop/file");
+  }
+}
+
+TEST_F(WrittenFiles, AConfigurationLinkedToARealFileIsReadThroughTheLink) {
+  std::filesystem::create_directory("sysop");
+  writeFile("sysop/node.cfg", "NO\r\nNO\r\nNO\r\n>> \r\nTAGLINES.\r\n");
+  writeFile("TAGLINES", "Quip\r\n");
+  std::filesystem::create_symlink("sysop/node.cfg", "qcar.cfg");
+  run();
+  EXPECT_EQ(readFile("THETAG.TXT"), " \r>> Quip\r\n--- QCAR v1.6 [R]\r\n\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("qcar.cfg"));
+}
+
+TEST_F(WrittenFiles, ATaglineFileLinkedToNothingHasNoTaglinesAndStaysALink) {
+  std::filesystem::create_symlink("nowhere/TAGLINES", "TAGLINES");
+  run();
+  EXPECT_GT(rowHolding("No taglines found!"), 0);
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  EXPECT_TRUE(std::filesystem::is_symlink("TAGLINES"));
+}
+
+TEST_F(WrittenFiles, ARunThatFailsInTheWriterLeavesNoTagFile) {
+  // Error 5 after the header lines: a tagline too long to centre.
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n");
+  writeFile("TAGLINES", std::string(72, 't') + "\r\n");
+  writeFile("THETAG.TXT", defaultTag("An earlier run's tag"));
+  run();
+  EXPECT_EQ(reportedError(), 5);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
+}
+
+TEST_F(WrittenFiles, AFullDiskEndsIn61AndLeavesNoHalf) {
+  SmallDisk disk("disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  std::filesystem::current_path("disk");
+  writeFile("qcar.cfg", kDefaultConfig);
+  // The last page of the tagline file has 6 bytes left, too few for the typed line.
+  const std::string taglines = std::string(4088, 'x') + "\r\n";
+  writeFile("TAGLINES", taglines);
+  // An earlier run's tag, under a second name too, so that removing it makes no room.
+  writeFile("THETAG.TXT", defaultTag("An earlier run's tag"));
+  std::filesystem::create_hard_link("THETAG.TXT", "kept");
+  disk.fill();
+
+  run("/INPUT", typed("A new tagline\r"));
+  EXPECT_EQ(reportedError(), 61);
+  EXPECT_EQ(readFile("TAGLINES"), taglines);
+
+  run();
+  EXPECT_EQ(reportedError(), 61);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "filler", "kept", "qcar.cfg"}));
+  std::filesystem::current_path(dir_.path());
+}
+
+TEST_F(WrittenFiles, AFolderThatRefusesWritingEndsIn75) {
+  // As an ordinary user in root's folder: no qcar.cfg can be made there, then no THETAG.TXT.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  writeFile("TAGLINES", "Cats\r\n");
+  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  EXPECT_EQ(asNobody([this] {
+              run();
+              return reportedError();
+            }),
+            75);
+  writeFile("qcar.cfg", kDefaultConfig);
+  EXPECT_EQ(asNobody([this] {
+              run();
+              return reportedError();
+            }),
+            75);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
+
+  // A read-only mount.
+  SmallDisk disk("disk", 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  writeFile("disk/TAGLINES", "Cats\r\n");
+  ASSERT_TRUE(disk.makeReadOnly());
+  std::filesystem::current_path("disk");
+  run();
+  EXPECT_EQ(reportedError(), 75);
+  std::filesystem::current_path(dir_.path());
+}
+
+}  // namespace
+}  // namespace qcar::testing
