@@ -14,7 +14,29 @@ namespace {
 
 const std::string kRule(80, '\xCD');
 
-using RandomRun = ProgramTest;
+class RandomRun : public ProgramTest {
+ protected:
+  // How often each tag line was written in runs seeded 1 to runs.
+  std::map<std::string, int> choicesOver(int runs) {
+    std::map<std::string, int> counts;
+    for (int seed = 1; seed <= runs; ++seed) {
+      run("", {}, static_cast<std::uint64_t>(seed));
+      std::string tag = readFile("THETAG.TXT");
+      ++counts[tag.substr(9, tag.find("\r\n--- ") - 9)];
+    }
+    return counts;
+  }
+};
+
+// Pearson's chi-square of the counts against an even spread over them.
+double chiSquareOf(const std::map<std::string, int>& counts) {
+  double total = 0, chiSquare = 0;
+  for (const auto& [line, count] : counts) total += count;
+  double expected = total / static_cast<double>(counts.size());
+  for (const auto& [line, count] : counts)
+    chiSquare += (count - expected) * (count - expected) / expected;
+  return chiSquare;
+}
 
 TEST_F(RandomRun, DefaultRunWritesTheTagAndShowsThePreview) {
   writeFile("TAGLINES", "Cats make poor typists.\r\n");
@@ -191,19 +213,10 @@ TEST_F(RandomRun, TheChoiceAfterFruitlessDrawsIsEvenToo) {
     bytes += i % 2 ? ";filler\r\n" : "\r\n";
   }
   writeFile("TAGLINES", bytes);
-  std::map<std::string, int> counts;
-  const int runs = 400;
-  for (int seed = 1; seed <= runs; ++seed) {
-    run("", {}, static_cast<std::uint64_t>(seed));
-    std::string tag = readFile("THETAG.TXT");
-    ++counts[tag.substr(9, tag.find("\r\n--- ") - 9)];
-  }
+  std::map<std::string, int> counts = choicesOver(400);
   ASSERT_EQ(counts.size(), 4u);
-  double expected = runs / 4.0, chiSquare = 0;
-  for (const auto& [line, count] : counts)
-    chiSquare += (count - expected) * (count - expected) / expected;
   // 3 degrees of freedom: chance exceeds 27.9 once in about 250,000; the seeds are fixed anyway.
-  EXPECT_LT(chiSquare, 27.9);
+  EXPECT_LT(chiSquareOf(counts), 27.9);
 }
 
 TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
@@ -262,18 +275,10 @@ TEST_F(RandomRun, AThousandRunsChooseEveryEligibleLineEvenly) {
   std::string bytes = "; ten taglines among lines that are never chosen\r\n";
   for (int i = 0; i < 10; ++i) bytes += "Tagline " + std::to_string(i) + "\r\n\r\n;skip\r\n";
   writeFile("TAGLINES", bytes);
-  std::map<std::string, int> counts;
-  const int runs = 1000;
-  for (int seed = 1; seed <= runs; ++seed) {
-    run("", {}, static_cast<std::uint64_t>(seed));
-    std::string tag = readFile("THETAG.TXT");
-    ++counts[tag.substr(9, tag.find("\r\n--- ") - 9)];
-  }
+  std::map<std::string, int> counts = choicesOver(1000);
   ASSERT_EQ(counts.size(), 10u);
-  double expected = runs / 10.0, chiSquare = 0;
-  for (const auto& [line, count] : counts) chiSquare += (count - expected) * (count - expected) / expected;
   // 9 degrees of freedom: 27.88 is the value that chance exceeds once in a thousand.
-  EXPECT_LT(chiSquare, 27.88);
+  EXPECT_LT(chiSquareOf(counts), 27.88);
 }
 
 }  // namespace
