@@ -96,6 +96,18 @@ tag_run "$msg"
 expect_eq "path with blanks: status" "$status" 0
 expect_bytes "path with blanks: message" "$msg" "$letter$block"
 
+# Installed side by side, qcar-tag runs the qcar beside it, whatever the BBS's PATH holds.
+new_node
+mkdir -p "$E2E_DIR/bin"
+cp "$TAG" "$QCAR" "$E2E_DIR/bin/"
+printf '%s' "$letter" >"$node/MSGTMP"
+set +e
+(cd "$node" && env -u QCAR PATH=/usr/bin:/bin "$E2E_DIR/bin/qcar-tag" MSGTMP >"$E2E_DIR/out" 2>"$E2E_DIR/err")
+status=$?
+set -e
+expect_eq "qcar beside qcar-tag: status" "$status" 0
+expect_bytes "qcar beside qcar-tag: message" "$node/MSGTMP" "$letter$block"
+
 # --- A run that writes no whole block leaves the message as it was, and ends with 0 -------------
 
 # The lister quit with Q, an old THETAG.TXT of an earlier run still in the folder. (A file that
