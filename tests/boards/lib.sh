@@ -111,8 +111,12 @@ make_taglines() {
   done >"$1"
 }
 
-# qcar's tag block for TAGLINE with the qcar.cfg of the guides (no headers but the blank third).
-block() { printf ' \r \r\n... %s\r\n--- QCAR v1.6 [R]\r\n\r\n' "$1"; }
+# BLOCK := qcar's tag block for TAGLINE with the qcar.cfg of the guides (no header lines but the
+# blank third one, the prefix "... ", no origin).
+make_block() { printf -v BLOCK ' \r \r\n... %s\r\n--- QCAR v1.6 [R]\r\n\r\n' "$1"; }
+
+# The last row of the screen that is not blank.
+last_row() { screen | grep -v '^ *$' | tail -n 1; }
 
 # Whether the installed qcar knows the caller's name (--caller).
 knows_callers() { "$PREFIX/bin/qcar" --help 2>&1 | grep -q -- '--caller'; }

@@ -170,7 +170,8 @@ prove() {
   python3 "$BOARDS/jam.py" "$BBS/msgs/general" "$SUBJECT" >"$WORK/stored" ||
     fail "no message \"$SUBJECT\" stored"
   local expected
+  make_block "$CHOSEN"
   printf -v expected '%s%s\r--- MagickaBBS v0.9alpha (%s/%s)\r * Origin: Proof BBS on loopback \r' \
-    "It has two lines."$'\r' "$(block "$CHOSEN" | tr -d '\n')" "$(uname -s)" "$(uname -m)"
+    "It has two lines."$'\r' "${BLOCK//$'\n'/}" "$(uname -s)" "$(uname -m)"
   expect_tail "the stored message" "$WORK/stored" "$expected"
 }
