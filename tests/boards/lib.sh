@@ -115,8 +115,17 @@ make_taglines() {
 # blank third one, the prefix "... ", no origin).
 make_block() { printf -v BLOCK ' \r \r\n... %s\r\n--- QCAR v1.6 [R]\r\n\r\n' "$1"; }
 
-# The last row of the screen that is not blank.
+# The last row of the screen that is not blank; last_rows N: the last N of them on one line.
 last_row() { screen | grep -v '^ *$' | tail -n 1; }
+last_rows() { screen | grep -v '^ *$' | tail -n "$1" | tr '\n' ' '; }
+
+# Waits (up to 5 seconds) until the screen differs from BEFORE: the board has answered a key.
+wait_change() {
+  for _ in $(seq 100); do
+    [ "$(screen)" != "$1" ] && return 0
+    sleep 0.05
+  done
+}
 
 # Whether the installed qcar knows the caller's name (--caller).
 knows_callers() { "$PREFIX/bin/qcar" --help 2>&1 | grep -q -- '--caller'; }
