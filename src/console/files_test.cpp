@@ -24,6 +24,7 @@ namespace {
 using namespace std::string_literals;
 using testing::errorOf;
 using testing::fileExists;
+using testing::folderEntries;
 using testing::readFile;
 using testing::ScopedTempDir;
 using testing::writeFile;
@@ -387,15 +388,6 @@ TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
   EXPECT_EQ(readFile("out.txt"), "abc      |\r    |\n\r\n  |");
 }
 
-// The names in the folder, our own temporaries included.
-std::vector<std::string> entries(const std::string& folder = ".") {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(FilesTest, OutputIsPutInPlaceWholeWhenClosed) {
   writeFile("THETAG.TXT", "an earlier run's tag\r\n");
   openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
@@ -407,13 +399,13 @@ TEST_F(FilesTest, OutputIsPutInPlaceWholeWhenClosed) {
   EXPECT_FALSE(fileExists("THETAG.TXT"));
   closeFile(20);
   EXPECT_EQ(readFile("THETAG.TXT"), "first\r\nsecond\r\n");
-  EXPECT_EQ(entries(), std::vector<std::string>{"THETAG.TXT"});
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"THETAG.TXT"});
 
   // A run that ends without closing it (an error report) leaves no file and no temporary.
   openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
   writeLine(20, "half");
   abandonAllFiles();
-  EXPECT_EQ(entries(), std::vector<std::string>{});
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{});
 }
 
 TEST_F(FilesTest, OutputReplacesLinksAndNeverWritesThroughThem) {
@@ -439,8 +431,8 @@ TEST_F(FilesTest, OutputReplacesLinksAndNeverWritesThroughThem) {
     EXPECT_FALSE(std::filesystem::is_symlink("THETAG.TXT")) << c.what;
     EXPECT_EQ(std::filesystem::hard_link_count("THETAG.TXT"), 1u) << c.what;
     EXPECT_EQ(readFile("sysop/file"), "the sysop's own\r\n") << c.what;
-    EXPECT_EQ(entries("sysop"), std::vector<std::string>{"file"}) << c.what;
-    EXPECT_EQ(entries(), (std::vector<std::string>{"THETAG.TXT", "sysop"})) << c.what;
+    EXPECT_EQ(folderEntries("sysop"), std::vector<std::string>{"file"}) << c.what;
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"THETAG.TXT", "sysop"})) << c.what;
     std::filesystem::remove("THETAG.TXT");
   }
 }
@@ -490,7 +482,7 @@ TEST_F(FilesTest, AFullDiskIsError61AndLeavesNoHalf) {
   writeLine(20, "tag");
   EXPECT_EQ(errorOf([] { closeAllFiles(); }), 61);
   EXPECT_EQ(freeFileNumber(), 1);  // the failed file is closed all the same
-  EXPECT_EQ(entries("disk"), (std::vector<std::string>{"TAGLINES", "filler"}));
+  EXPECT_EQ(folderEntries("disk"), (std::vector<std::string>{"TAGLINES", "filler"}));
 }
 
 TEST_F(FilesTest, RandomAccessCreatesAndMeasures) {

@@ -22,14 +22,6 @@ namespace {
 const char kDefaultConfig[] = "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n";
 const char kSysopText[] = "The sysop's own file\r\n";
 
-std::vector<std::string> entries(const std::string& folder = ".") {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class WrittenFiles : public ProgramTest {
  protected:
   // The error number the report on the screen shows; 0 when there is no report.
@@ -57,7 +49,7 @@ TEST_F(WrittenFiles, LinksNamedLikeTheFilesAreReplacedNeverWrittenThrough) {
   std::filesystem::create_directory("sysop");
   for (const auto& c : cases) {
     const std::string what = std::string(c.name) + " as link " + std::to_string(int(c.link));
-    for (const std::string& name : entries())
+    for (const std::string& name : folderEntries())
       if (name != "sysop") std::filesystem::remove(name);
     writeFile("TAGLINES", "Cats make poor typists.\r\n");
     if (c.victim) writeFile("sysop/file", c.victim);
@@ -72,12 +64,12 @@ TEST_F(WrittenFiles, LinksNamedLikeTheFilesAreReplacedNeverWrittenThrough) {
     if (c.victim)
       EXPECT_EQ(readFile("sysop/file"), c.victim) << what;
     else
-      EXPECT_EQ(entries("sysop"), std::vector<std::string>{}) << what;  // nothing created
+      EXPECT_EQ(folderEntries("sysop"), std::vector<std::string>{}) << what;  // nothing created
     EXPECT_FALSE(std::filesystem::is_symlink(c.name)) << what;
     EXPECT_EQ(std::filesystem::hard_link_count(c.name), 1u) << what;
     EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Cats make poor typists.")) << what;
     EXPECT_EQ(readFile("qcar.cfg"), kDefaultConfig) << what;
-    EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT", "qcar.cfg", "sysop"}))
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT", "qcar.cfg", "sysop"}))
         << what;  // and no temporary
     if (c.victim) std::filesystem::remove("sysop/file");
   }
@@ -108,7 +100,7 @@ TEST_F(WrittenFiles, ARunThatFailsInTheWriterLeavesNoTagFile) {
   writeFile("THETAG.TXT", defaultTag("An earlier run's tag"));
   run();
   EXPECT_EQ(reportedError(), 5);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
 }
 
 TEST_F(WrittenFiles, AFullDiskEndsIn61AndLeavesNoHalf) {
@@ -130,7 +122,7 @@ TEST_F(WrittenFiles, AFullDiskEndsIn61AndLeavesNoHalf) {
 
   run();
   EXPECT_EQ(reportedError(), 61);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "filler", "kept", "qcar.cfg"}));
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "filler", "kept", "qcar.cfg"}));
   std::filesystem::current_path(dir_.path());
 }
 
@@ -150,7 +142,7 @@ TEST_F(WrittenFiles, AFolderThatRefusesWritingEndsIn75) {
               return reportedError();
             }),
             75);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
 
   // A read-only mount.
   SmallDisk disk("disk", 64 * 1024);
