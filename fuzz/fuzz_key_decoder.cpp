@@ -72,9 +72,9 @@ std::vector<Arrival> arrivals(std::string_view bytes, Dice& dice, std::int64_t m
     std::size_t room = (nextPause != pauses.end() ? *nextPause : bytes.size()) - at;
     piece = std::min(piece, room);
     bool pause = !out.empty() && std::find(pauses.begin(), pauses.end(), at) != pauses.end();
-    std::int64_t gap = pause ? KeyDecoder::kEscapeTimeoutMs +
-                                   static_cast<std::int64_t>(dice.below(2000))
-                             : static_cast<std::int64_t>(dice.below(maxGap + 1));
+    std::int64_t gap =
+        pause ? KeyDecoder::kEscapeTimeoutMs + static_cast<std::int64_t>(dice.below(2000))
+              : static_cast<std::int64_t>(dice.below(maxGap + 1));
     std::int64_t next = now + gap;
     Arrival a{bytes.substr(at, piece), next, {}};
     for (std::uint64_t w = dice.below(3); w > 0; --w)

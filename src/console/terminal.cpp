@@ -28,8 +28,10 @@ namespace {
 volatile sig_atomic_t gWaiting = 0;
 // The terminal is set up and not yet restored.
 volatile sig_atomic_t gActive = 0;
-// Raw mode is on: gSaved must be put back.
+// gSaved holds the settings found, and gRaw ours.
 volatile sig_atomic_t gHaveSaved = 0;
+// Raw mode is on: gSaved must be put back.
+volatile sig_atomic_t gRawOn = 0;
 // Where the last frame left the cursor, row * 256 + column; 0 before the first frame.
 volatile sig_atomic_t gCursorPlace = 0;
 // The terminal came back from the shell: what it shows is unknown.
@@ -41,9 +43,12 @@ termios gSaved;
 termios gRaw;
 
 // SIGPIPE is ignored, never blocked: a blocked one would stay pending and kill the program
-// once the default action is back.
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGPIPE};
-constexpr int kBlockedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT};
+// once the default action is back. SIGTTIN and SIGTTOU are ignored too, so that they never
+// stop the program: a read in the background then fails, and raw mode waits for the
+// foreground.
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP, SIGTSTP,
+                                   SIGCONT, SIGPIPE, SIGTTIN, SIGTTOU};
+constexpr int kBlockedSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGCONT};
 struct sigaction gOldActions[std::size(kHandledSignals)];
 
 std::int64_t monotonicMs() {
@@ -68,14 +73,90 @@ void putTerminalBack() {
   char buf[kRestoreRoom];
   writeRaw(STDOUT_FILENO, buf,
            restoreBytes(buf, gProfile, gCursorPlace / 256, gCursorPlace % 256));
-  if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  if (gRawOn) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  gRawOn = 0;
+}
+
+// Whether the program's process group owns the terminal, or the terminal is none that it
+// controls (and so knows no foreground). Async-signal-safe.
+bool inForeground() {
+  pid_t owner = tcgetpgrp(STDIN_FILENO);
+  return owner < 0 || owner == getpgrp();
+}
+
+// Raw mode again, where the program is in the foreground; async-signal-safe.
+void enterRawMode() {
+  if (gHaveSaved && !gRawOn && inForeground() && tcsetattr(STDIN_FILENO, TCSANOW, &gRaw) == 0)
+    gRawOn = 1;
+}
+
+// Wakes a wait in nextKey with the signal's number; async-signal-safe.
+void wake(int sig) {
+  auto b = static_cast<unsigned char>(sig);
+  if (gWakePipe[1] >= 0) writeRaw(gWakePipe[1], reinterpret_cast<const char*>(&b), 1);
+}
+
+// The parent of another process from /proc, or -1 where it cannot be known. Async-signal-
+// safe: open, read and close only.
+pid_t parentOf(pid_t pid) {
+  char path[40] = "/proc/";
+  std::size_t n = 6;
+  char digits[16];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + pid % 10);
+    pid /= 10;
+  } while (pid > 0);
+  while (k > 0) path[n++] = digits[--k];
+  for (const char* s = "/stat"; *s != '\0';) path[n++] = *s++;
+  path[n] = '\0';
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[512];
+  ssize_t got = read(fd, buf, sizeof buf);
+  close(fd);
+  // "pid (name) state ppid ...", where the name may hold anything, brackets too.
+  ssize_t at = got - 1;
+  while (at >= 0 && buf[at] != ')') --at;
+  at += 4;
+  if (at <= 3 || at >= got) return -1;
+  pid_t parent = 0;
+  for (; at < got && buf[at] >= '0' && buf[at] <= '9'; ++at) parent = parent * 10 + (buf[at] - '0');
+  return parent;
+}
+
+// Whether a stop would stop the program. The kernel discards one sent to an orphaned process
+// group, one where no member's parent is in another group of the same session: the usual
+// case under a BBS daemon, telnetd or setsid. Follows the parents that share the program's
+// group; where it cannot, it says yes, and onStop looks afterwards whether the stop came.
+// Async-signal-safe.
+bool stopWouldStop() {
+  pid_t group = getpgrp();
+  pid_t session = getsid(0);
+  pid_t parent = getppid();
+  for (int depth = 0; depth < 64; ++depth) {
+    if (parent <= 0 || getsid(parent) != session) return false;
+    pid_t parentGroup = getpgid(parent);
+    if (parentGroup != group) return parentGroup >= 0;
+    parent = parentOf(parent);
+    if (parent < 0) return true;
+  }
+  return true;
+}
+
+// Takes the terminal back from the shell: raw mode, and the screen drawn again once the
+// program is in the foreground; async-signal-safe.
+void resume() {
+  if (!inForeground()) return;
+  enterRawMode();
+  gRedraw = 1;
+  if (gWaiting) wake(SIGCONT);
 }
 
 void onEndSignal(int sig) {
   int savedErrno = errno;
   if (gWaiting && gWakePipe[1] >= 0) {
-    auto b = static_cast<unsigned char>(sig);
-    writeRaw(gWakePipe[1], reinterpret_cast<const char*>(&b), 1);
+    wake(sig);
     errno = savedErrno;
     return;
   }
@@ -89,6 +170,12 @@ void onEndSignal(int sig) {
 
 void onStop(int) {
   int savedErrno = errno;
+  // A stop the kernel would discard must not hand the terminal back: the program runs on, in
+  // raw mode, with its screen.
+  if (gActive && !stopWouldStop()) {
+    errno = savedErrno;
+    return;
+  }
   if (gActive) putTerminalBack();
   // Stop for real, with the default action, and come back here on SIGCONT.
   struct sigaction stop {};
@@ -102,19 +189,16 @@ void onStop(int) {
   sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
   raise(SIGTSTP);
   sigaction(SIGTSTP, &mine, nullptr);
+  // After a stop, the SIGCONT that ended it waits behind this handler and takes the terminal
+  // back. A stop that was discarded after all leaves none: take it back here.
+  sigset_t pending;
+  if (gActive && sigpending(&pending) == 0 && !sigismember(&pending, SIGCONT)) resume();
   errno = savedErrno;
 }
 
 void onContinue(int) {
   int savedErrno = errno;
-  if (gActive) {
-    if (gHaveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gRaw);
-    gRedraw = 1;
-    if (gWaiting) {
-      auto b = static_cast<unsigned char>(SIGCONT);
-      writeRaw(gWakePipe[1], reinterpret_cast<const char*>(&b), 1);
-    }
-  }
+  if (gActive) resume();
   errno = savedErrno;
 }
 
@@ -132,7 +216,8 @@ void installHandlers() {
     // What the caller chose to ignore (nohup, a shell without job control) stays ignored.
     if (gOldActions[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = sig == SIGPIPE   ? SIG_IGN
+    bool ignored = sig == SIGPIPE || sig == SIGTTIN || sig == SIGTTOU;
+    action.sa_handler = ignored          ? SIG_IGN
                         : sig == SIGTSTP ? onStop
                         : sig == SIGCONT ? onContinue
                                          : onEndSignal;
@@ -179,12 +264,17 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
+  // First, so that SIGTTOU cannot stop the program at its first change to the terminal.
+  installHandlers();
   gHaveSaved = 0;
+  gRawOn = 0;
   keyboardIsTerminal_ = isatty(STDIN_FILENO);
   if (keyboardIsTerminal_ && tcgetattr(STDIN_FILENO, &gSaved) == 0) {
     gRaw = gSaved;
-    // Keys one by one and unechoed; ISIG stays so that Ctrl-C and Ctrl-Z still signal.
+    // Keys one by one and unechoed; ISIG stays so that Ctrl-C and Ctrl-Z still signal, and
+    // NOFLSH keeps the keys typed ahead and the frame on its way when they do.
     gRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    gRaw.c_lflag |= NOFLSH;
     // CR arrives as CR, Ctrl-S and Ctrl-Q as keys, all eight bits of every byte.
     gRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | INPCK);
     gRaw.c_cflag = (gRaw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
@@ -193,14 +283,15 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
     // A read after poll never blocks, and a read of nothing is the end, not an empty moment.
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &gRaw) == 0) gHaveSaved = 1;
+    gHaveSaved = 1;
+    // In the background of a job-control shell the terminal stays the shell's until fg.
+    enterRawMode();
   }
   gCursorPlace = 0;
   gProfile = profile_;
   gRedraw = 0;
   gWaiting = 0;
   gActive = 1;
-  installHandlers();
   lastKeyMs_ = monotonicMs();
 
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
@@ -215,6 +306,7 @@ Terminal::~Terminal() {
     putTerminalBack();
   }
   gHaveSaved = 0;
+  gRawOn = 0;
   uninstallHandlers();
   for (int& fd : gWakePipe) {
     if (fd >= 0) close(fd);
@@ -267,7 +359,7 @@ void Terminal::takeSignals() {
     for (ssize_t i = 0; i < n; ++i) {
       int sig = signals[i];
       if (sig == SIGHUP) callerGone_ = true;
-      if (sig == SIGINT || sig == SIGTERM) endStatus = 128 + sig;
+      if (sig == SIGINT || sig == SIGTERM || sig == SIGQUIT) endStatus = 128 + sig;
     }
   }
   if (endStatus != 0) throw ProgramEnd{endStatus};
@@ -319,6 +411,8 @@ std::optional<std::string> Terminal::nextKey(bool wait) {
         until < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(until - now, 0, 1 << 30));
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    // In the background a read would fail: wait for the SIGCONT of the foreground instead.
+    if (keyboardIsTerminal_ && !inForeground()) fds[0].fd = -1;
     gWaiting = 1;
     // A SIGCONT since the check above found gWaiting unset and left no byte in the pipe.
     if (gRedraw) timeout = 0;

@@ -34,8 +34,8 @@ class Terminal : public KeySource, public Display {
  private:
   /// Reads what standard input holds into the decoder; the end of input settles the decoder.
   void readInput(std::int64_t nowMs);
-  /// Acts on the signals that came during a wait: SIGHUP is the caller gone, SIGINT and
-  /// SIGTERM throw ProgramEnd.
+  /// Acts on the signals that came during a wait: SIGHUP is the caller gone, SIGINT, SIGTERM
+  /// and SIGQUIT throw ProgramEnd.
   void takeSignals();
   /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
   void redraw();

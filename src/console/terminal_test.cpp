@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/keys.h"
@@ -255,14 +256,24 @@ TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
   }
 }
 
+// Where the child stands to its terminal and the process groups around it.
+enum class Group {
+  // A process group of its own, which can stop, on a terminal that it does not control.
+  kOwn,
+  // The pseudo-terminal is its controlling terminal, so that a typed Ctrl-C raises SIGINT, and
+  // its group is orphaned (it leads a session of its own), as under a BBS daemon or setsid.
+  kOrphaned,
+  // In a background group of the session that the pseudo-terminal controls, whose leader
+  // brings it to the foreground on SIGUSR1, as a job-control shell does on fg.
+  kBackground,
+};
+
 // A child process that runs a Terminal on a pseudo-terminal and waits for keys, so that the
 // tests can type and send signals to it. Its exit status is ProgramEnd's, or 0 at the end.
 class ChildOnPty {
  public:
-  // With controlling, the pseudo-terminal is the child's controlling terminal, so that a typed
-  // Ctrl-C raises SIGINT; without, the child is in a process group of its own that can stop.
   // A busy child does not wait for keys, as while the program works between two keys.
-  explicit ChildOnPty(bool controlling, bool busy = false) {
+  explicit ChildOnPty(Group group, bool busy = false) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
     slaveName_ = ptsname(master_);
@@ -270,7 +281,7 @@ class ChildOnPty {
     if (pipe(ready_) != 0) std::abort();
     std::fflush(stdout);
     pid_ = fork();
-    if (pid_ == 0) runChild(controlling, busy);
+    if (pid_ == 0) runChild(group, busy);
     close(ready_[1]);
     for (int fd : {master_, ready_[0]}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
@@ -302,6 +313,11 @@ class ChildOnPty {
     if (write(master_, bytes.data(), bytes.size()) < 0) std::abort();
   }
   void signal(int sig) { kill(pid_, sig); }
+  // Whether the child is stopped now.
+  bool stopped() {
+    int status;
+    return waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
   bool waitStopped() {
     return pump([&] {
       int status;
@@ -332,18 +348,51 @@ class ChildOnPty {
   termios initial{};
 
  private:
-  [[noreturn]] void runChild(bool controlling, bool busy) {
-    if (controlling)
-      setsid();
-    else
+  [[noreturn]] void runChild(Group group, bool busy) {
+    if (group == Group::kOwn)
       setpgid(0, 0);
-    int slave = open(slaveName_.c_str(), controlling ? O_RDWR : O_RDWR | O_NOCTTY);
+    else
+      setsid();
+    int slave = open(slaveName_.c_str(), group == Group::kOwn ? O_RDWR | O_NOCTTY : O_RDWR);
     if (slave < 0) _exit(90);
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     close(slave);
     close(master_);
     close(ready_[0]);
+    if (group == Group::kBackground) leadTheSession();
+    runTerminal(busy);
+  }
+
+  // The session leader of Group::kBackground: runs the terminal in a child of its own group,
+  // brings that group to the foreground on SIGUSR1, and ends with its status, or 77 if it
+  // stopped.
+  void leadTheSession() {
+    static volatile sig_atomic_t toForeground = 0;
+    struct sigaction onUsr1 {};
+    onUsr1.sa_handler = [](int) { toForeground = 1; };
+    sigaction(SIGUSR1, &onUsr1, nullptr);  // no SA_RESTART: waitpid returns to act on it
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      return;
+    }
+    setpgid(job, job);
+    for (;;) {
+      int status;
+      if (waitpid(job, &status, WUNTRACED) == job) {
+        if (WIFSTOPPED(status)) _exit(77);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+      }
+      if (toForeground) {
+        toForeground = 0;
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(job, SIGCONT);
+      }
+    }
+  }
+
+  [[noreturn]] void runTerminal(bool busy) {
     int status = 0;
     try {
       Terminal terminal(kModernProfile, 0);
@@ -400,11 +449,12 @@ TEST(Terminal, RawModeWhileRunningAndRestoredAfterAnEndSignal) {
     int status;
   };
   // Waiting for a key or busy elsewhere, the end is the same.
-  const Row rows[] = {{SIGINT, false, 130}, {SIGTERM, false, 143}, {SIGHUP, false, 0},
-                      {SIGINT, true, 130},  {SIGTERM, true, 143},  {SIGHUP, true, 0}};
+  const Row rows[] = {{SIGINT, false, 130}, {SIGTERM, false, 143}, {SIGQUIT, false, 131},
+                      {SIGHUP, false, 0},   {SIGINT, true, 130},   {SIGTERM, true, 143},
+                      {SIGQUIT, true, 131}, {SIGHUP, true, 0}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.signal) + (r.busy ? " busy" : " waiting"));
-    ChildOnPty child(false, r.busy);
+    ChildOnPty child(Group::kOwn, r.busy);
     termios before = child.initial;
     ASSERT_TRUE(child.waitReady());
     termios running = child.settings();
@@ -424,20 +474,88 @@ TEST(Terminal, RawModeWhileRunningAndRestoredAfterAnEndSignal) {
   }
 }
 
-TEST(Terminal, TypedKeysArriveRawAndCtrlCEndsTheProgram) {
-  ChildOnPty child(true);
+TEST(Terminal, TypedKeysArriveRawAndCtrlCOrCtrlBackslashEndsTheProgram) {
+  // Ctrl-C is SIGINT, Ctrl-\ SIGQUIT, each typed on the controlling terminal.
+  for (auto [key, status] : {std::pair{"\x03", 130}, std::pair{"\x1c", 131}}) {
+    SCOPED_TRACE(status);
+    ChildOnPty child(Group::kOrphaned);
+    termios before = child.initial;
+    ASSERT_TRUE(child.waitReady());
+    // CR stays CR, Ctrl-S is a key and not flow control, nothing is echoed by the terminal.
+    child.type("a\r\x13" "b");
+    EXPECT_TRUE(child.waitText("a<CR>\xe2\x80\xbc" "b")) << ::testing::PrintToString(child.output);
+    EXPECT_EQ(count(child.output, "a"), 2u);  // in "waiting" and the model's echo, no other
+    child.type(key);
+    EXPECT_EQ(child.waitExit(), status);
+    EXPECT_EQ(count(child.output, kRestore), 1u);
+    termios after = child.settings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+  }
+}
+
+// Under a BBS daemon, telnetd or setsid the program's process group is orphaned: the kernel
+// discards the stop of a Ctrl-Z, so the program must not hand the terminal back for it.
+TEST(Terminal, CtrlZInAnOrphanedGroupKeepsRawModeAndTheScreen) {
+  ChildOnPty child(Group::kOrphaned);
   ASSERT_TRUE(child.waitReady());
-  // CR stays CR, Ctrl-S is a key and not flow control, nothing is echoed by the terminal.
-  child.type("a\r\x13" "b");
-  EXPECT_TRUE(child.waitText("a<CR>\xe2\x80\xbc" "b")) << ::testing::PrintToString(child.output);
-  EXPECT_EQ(count(child.output, "a"), 2u);  // in "waiting" and the model's echo, no other
+  child.type("a");
+  ASSERT_TRUE(child.waitText("waitinga"));
+  std::size_t shownBefore = child.output.size();
+  // A key typed just before the Ctrl-Z, and one after it, in one write.
+  child.type("b\x1a" "c");
+  EXPECT_TRUE(child.waitText("waitingabc")) << ::testing::PrintToString(child.output);
+  // Still raw: the next key comes alone, without Enter, and the terminal echoes nothing.
+  child.type("d");
+  EXPECT_TRUE(child.waitText("waitingabcd")) << ::testing::PrintToString(child.output);
+  termios running = child.settings();
+  EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(running.c_iflag & ICRNL, 0u);
+  // Nothing was restored, nothing drawn again: only the keys' echoes went out.
+  std::string_view after = std::string_view(child.output).substr(shownBefore);
+  EXPECT_EQ(count(after, kRestore), 0u);
+  EXPECT_EQ(count(after, "\x1b[2J"), 0u);
+  EXPECT_EQ(count(after, "b"), 1u);
   child.type("\x03");
   EXPECT_EQ(child.waitExit(), 130);
   EXPECT_EQ(count(child.output, kRestore), 1u);
 }
 
+TEST(Terminal, TtinAndTtouNeverStopTheProgram) {
+  // In a group that can stop, where their default action would stop it.
+  ChildOnPty child(Group::kOwn);
+  ASSERT_TRUE(child.waitReady());
+  child.signal(SIGTTIN);
+  child.signal(SIGTTOU);
+  child.type("k");
+  EXPECT_TRUE(child.waitText("waitingk"));
+  EXPECT_FALSE(child.stopped());
+  EXPECT_EQ(child.settings().c_lflag & (ICANON | ECHO), 0u);
+  child.signal(SIGTERM);
+  EXPECT_EQ(child.waitExit(), 143);
+}
+
+// Started in the background of a job-control shell (qcar &), the program neither stops nor
+// takes the shell's terminal; fg gives it raw mode and its screen.
+TEST(Terminal, InTheBackgroundItWaitsForTheForegroundWithoutStopping) {
+  ChildOnPty child(Group::kBackground);
+  termios before = child.initial;
+  ASSERT_TRUE(child.waitReady());
+  termios waiting = child.settings();
+  EXPECT_EQ(waiting.c_lflag, before.c_lflag);
+  EXPECT_EQ(waiting.c_iflag, before.c_iflag);
+  child.signal(SIGUSR1);
+  EXPECT_TRUE(child.waitOutput("\x1b[2J", 2));
+  EXPECT_EQ(child.settings().c_lflag & (ICANON | ECHO), 0u);
+  child.type("k");
+  EXPECT_TRUE(child.waitText("waitingk"));
+  child.type("\x03");
+  EXPECT_EQ(child.waitExit(), 130);
+  EXPECT_EQ(child.settings().c_lflag, before.c_lflag);
+}
+
 TEST(Terminal, StopRestoresAndContinueRedraws) {
-  ChildOnPty child(false);
+  ChildOnPty child(Group::kOwn);
   termios before = child.initial;
   ASSERT_TRUE(child.waitReady());
   child.signal(SIGTSTP);
