@@ -125,12 +125,13 @@ pid_t parentOf(pid_t pid) {
   return parent;
 }
 
-// Whether a stop would stop the program. The kernel discards one sent to an orphaned process
-// group, one where no member's parent is in another group of the same session: the usual
-// case under a BBS daemon, telnetd or setsid. Follows the parents that share the program's
+// Whether job control reaches the program's process group: a member's parent is in another
+// group of the same session, a shell that can stop the group and bring it back. Otherwise the
+// group is orphaned (the usual case under a BBS daemon, telnetd or setsid): the kernel discards
+// the stops sent to it, and no fg will come. Follows the parents that share the program's
 // group; where it cannot, it says yes, and onStop looks afterwards whether the stop came.
 // Async-signal-safe.
-bool stopWouldStop() {
+bool jobControlReaches() {
   pid_t group = getpgrp();
   pid_t session = getsid(0);
   pid_t parent = getppid();
@@ -172,7 +173,7 @@ void onStop(int) {
   int savedErrno = errno;
   // A stop the kernel would discard must not hand the terminal back: the program runs on, in
   // raw mode, with its screen.
-  if (gActive && !stopWouldStop()) {
+  if (gActive && !jobControlReaches()) {
     errno = savedErrno;
     return;
   }
@@ -411,8 +412,9 @@ std::optional<std::string> Terminal::nextKey(bool wait) {
         until < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(until - now, 0, 1 << 30));
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-    // In the background a read would fail: wait for the SIGCONT of the foreground instead.
-    if (keyboardIsTerminal_ && !inForeground()) fds[0].fd = -1;
+    // In the background a read would fail: wait for the SIGCONT of fg instead, where a shell
+    // can give it. An orphaned group reads on, and its read's failure is the caller gone.
+    if (keyboardIsTerminal_ && !inForeground() && jobControlReaches()) fds[0].fd = -1;
     gWaiting = 1;
     // A SIGCONT since the check above found gWaiting unset and left no byte in the pipe.
     if (gRedraw) timeout = 0;
