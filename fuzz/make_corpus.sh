@@ -13,7 +13,11 @@ seed() {
   printf "$@" >"corpus/$target/$name"
 }
 
-rm -rf corpus
+# The hand-made seeds are written afresh; inputs a fuzzer found and we kept (named by their
+# SHA-1) stay.
+for file in corpus/*/*; do
+  [[ -f $file && ! ${file##*/} =~ ^[0-9a-f]{40}$ ]] && rm -f -- "$file"
+done
 
 # Tagline files.
 t=fuzz_read_line
