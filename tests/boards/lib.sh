@@ -117,7 +117,7 @@ make_block() { printf -v BLOCK ' \r \r\n... %s\r\n--- QCAR v1.6 [R]\r\n\r\n' "$1
 
 # The last row of the screen that is not blank; last_rows N: the last N of them on one line.
 last_row() { screen | grep -v '^ *$' | tail -n 1; }
-last_rows() { screen | grep -v '^ *$' | tail -n "$1" | tr '\n' ' '; }
+last_rows() { screen | grep -v '^ *$' | tail -n "$1" | tr '\n' ' ' | sed 's/ *$//'; }
 
 # Waits (up to 5 seconds) until the screen differs from BEFORE: the board has answered a key.
 wait_change() {
@@ -128,7 +128,7 @@ wait_change() {
 }
 
 # Whether the installed qcar knows the caller's name (--caller).
-knows_callers() { "$PREFIX/bin/qcar" --help 2>&1 | grep -q -- '--caller'; }
+knows_callers() { "$PREFIX/bin/qcar" --caller=x --version >/dev/null 2>&1; }
 
 # In the lister on the screen: "T", then the number of the line to take. The line greeting the
 # caller when qcar knows callers (CALLER_FIRST is the first name the board has for the caller),

@@ -33,7 +33,7 @@ set_up() {
 Codepage = CP437
 Telnet Port = $PORT
 BBS Name = Proof BBS
-Sysop Name = sysop
+Sysop Name = Sam Sysop
 nodes = 4
 New User Level = 10
 Default Tagline = Proof BBS on loopback
@@ -99,7 +99,7 @@ register() {
   wait_for "What is your last name:"
   type_line "$3"
   wait_for "What is your e-mail address:"
-  type_line "$1@example.invalid"
+  type_line "${2,,}@example.invalid"
   wait_for "Where are you located:"
   type_line "Loopback"
   wait_for "What password would you like"
@@ -125,8 +125,10 @@ prove() {
 
   # The sysop posts through the lister.
   call "$PORT"
+  # Magicka writes the login name in MSGINF, the name its posts are from: the greeting takes its
+  # first word.
   CALLER_FIRST=Sam
-  register sysop Sam Sysop "sysoppass1"
+  register "Sam Sysop" Sam Sysop "sysoppass1"
   keys M
   wait_for "Area: (0) General"
   keys P

@@ -130,18 +130,19 @@ start_board() {
 
 # Answers what WWIV asks until its main prompt shows: pauses, the first call's questions, the
 # new-message scan, the mail.
+# Each pattern matches a prompt only while nothing is typed after it.
 to_main_prompt() {
   local row before
   for _ in $(seq 100); do
     row=$(last_rows 2)
     before=$(screen)
     case $row in
-      *"[General]: ") return 0 ;;
-      *"Scan All Message Areas"* | *"Read your mail now?"*) keys n ;;
-      *"Enter your zipcode"*) type_line 12345 ;;
-      *"Enter your city"*) type_line Loopback ;;
-      *"Enter your state"*) type_line CA ;;
-      *"More? [Y/n/c]"* | *"Enter your country"*) keys Enter ;;
+      *"[General]:") return 0 ;;
+      *"Scan All Message Areas For New Messages?" | *"Read your mail now?") keys n ;;
+      *"Enter your zipcode as #####-#### :") type_line 12345 ;;
+      *"Enter your city (i.e San Francisco).") type_line Loopback ;;
+      *"Enter your state (i.e. CA). :") type_line CA ;;
+      *"More? [Y/n/c]" | *'Hit Enter for "USA" :') keys Enter ;;
       *) sleep 0.2; continue ;;
     esac
     wait_change "$before"
@@ -156,30 +157,30 @@ register_reader() {
   type_line NEW
   local row before
   for _ in $(seq 120); do
-    row=$(last_rows 2)
+    row=$(last_row)
     before=$(screen)
     case $row in
-      *"Last few callers"* | *"Name/Handle "*) break ;;
-      *"Create a new user account"*) keys y ;;
-      *"How wide is your screen"* | *"How tall is your screen"*) keys Enter ;;
-      *"Name (alias or real)    : ") type_line "Rita Reader" ;;
-      *"Real Name               : ") type_line "Rita Reader" ;;
-      *"Birth Date (MM/DD/YYYY) : ") type_text 01011970; keys Enter ;;
-      *"Voice Phone             : " | *"Data Phone              : ") type_line 555-555-1234 ;;
-      *"Callsign                : " | *"Country                 : ") keys Enter ;;
-      *"Sex (Gender)            : ") keys F ;;
-      *"ZIP or Postal Code      : ") type_line 12345 ;;
-      *"Street Address          : ") type_line "1 Loop Road" ;;
-      *"City                    : ") type_line Loopback ;;
-      *"State                   : ") type_line CA ;;
-      *"Internet Mail Address   : ") type_line rita@example.invalid ;;
-      *"Enter your computer type"*) type_line 1 ;;
-      *"Item to change or [Q] to Quit :"*) keys Q ;;
-      *"Do you want a different password"*) keys Y ;;
-      *"enter a new password"* | *"PW: ") type_line READPASS ;;
-      *"----=----] ") type_line "Hello sysop."; type_line "/S" ;;
-      *"Anonymous?"* | *"Copy this mail to others?"* | *"Attach a file"*) keys N ;;
-      *"More? [Y/n/c]"*) keys Enter ;;
+      "Number Name/Handle"* | *"Last few callers"*) break ;;
+      *"Create a new user account on"*"?") keys y ;;
+      *"How wide is your screen : 80" | *"How tall is your screen : 25") keys Enter ;;
+      *"Name (alias or real)    :") type_line "Rita Reader" ;;
+      *"Real Name               :") type_line "Rita Reader" ;;
+      *"Birth Date (MM/DD/YYYY) :") type_text 01011970; keys Enter ;;
+      *"Voice Phone             :" | *"Data Phone              :") type_line 555-555-1234 ;;
+      *"Callsign                :" | *"Country                 :") keys Enter ;;
+      *"Sex (Gender)            :") keys F ;;
+      *"ZIP or Postal Code      :") type_line 12345 ;;
+      *"Street Address          :") type_line "1 Loop Road" ;;
+      *"City                    :") type_line Loopback ;;
+      *"State                   :") type_line CA ;;
+      *"Internet Mail Address   :") type_line rita@example.invalid ;;
+      ":") type_line 1 ;;   # the computer type
+      *"Item to change or [Q] to Quit :") keys Q ;;
+      *"Do you want a different password (Y/N)?") keys Y ;;
+      *"Please enter a new password, 3-8 chars." | "PW:") type_line READPASS ;;
+      *"----=----]") type_line "Hello sysop."; type_line "/S" ;;
+      *"Anonymous?" | *"Copy this mail to others?" | *"Attach a file to this message?") keys N ;;
+      *"More? [Y/n/c]") keys Enter ;;
       *) sleep 0.2; continue ;;
     esac
     wait_change "$before"

@@ -240,8 +240,13 @@ info_case() {  # what, message (relative to the node), info file (relative), byt
 info_case "Synchronet and Magicka MSGINF" MSGTMP MSGINF \
   $'Ann Lee\r\nAll\r\nHello\r\n1\r\nGeneral\r\nNO\r\n\r\nCP437\r\n' Ann
 info_case "WWIV msginf" msgtmp msginf $'Bob Stone\r\nAll\r\nHello\r\n0\r\nGeneral\r\nNO\r\n' Bob
+# WWIV keeps names in capitals and shows them with initial capitals: the name as it shows it.
 info_case "WWIV editor.inf, LF ends" input.msg editor.inf \
-  $'Hello\nGeneral\n1\nCARL DAY\nCarl Day\n255\n0\n0\n0\n' CARL
+  $'Hello\nGeneral\n1\nCARL DAY\nCarl Day\n255\n0\n0\n0\n' Carl
+info_case "WWIV editor.inf, a name with a hyphen" input.msg editor.inf \
+  $'Hello\nGeneral\n2\nJEAN-PAUL ST.CLAIR\n\n10\n0\n0\n0\n' Jean-Paul
+info_case "an EDITOR.INF name with small letters is kept as it is" \
+  temp/INPUT.MSG EDITOR.INF $'Hello\r\nAll\r\n1\r\nMcKAY Dee\r\nDora Dean\r\n50\r\n' McKAY
 info_case "Synchronet EDITOR.INF in the node folder, the message in its temp folder" \
   temp/INPUT.MSG EDITOR.INF $'Hello\r\nAll\r\n1\r\nDee Dee\r\nDora Dean\r\n50\r\n' Dee
 info_case "Synchronet anonymous post: the real name is never read" \
