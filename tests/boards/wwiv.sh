@@ -247,6 +247,13 @@ prove() {
   keys N
   to_main_prompt
   hang_up
+  # The temp folder the editor ran in is emptied once the caller has gone; qcar.cfg is kept.
+  for _ in $(seq 100); do
+    [ -z "$(ls -A "$BBS/e/1/temp" 2>/dev/null)" ] && break
+    sleep 0.1
+  done
+  [ -z "$(ls -A "$BBS/e/1/temp" 2>/dev/null)" ] || fail "WWIV left its temp folder as it was"
+  [ -s "$BBS/qcar.cfg" ] || fail "qcar.cfg in the BBS folder is gone"
 
   # The second user reads it.
   call "$PORT"
