@@ -4,6 +4,8 @@
 
 calls=0
 SOCKET="qcar-boards-$$-$calls"
+# The board's server, started in the background by the board's start_board.
+BOARD_PID=
 failures=0
 
 fail() {
@@ -42,6 +44,31 @@ call() {
 }
 
 hang_up() { tmux -L "$SOCKET" kill-server 2>/dev/null || true; }
+
+stop_board() {
+  [ -n "$BOARD_PID" ] && kill "$BOARD_PID" 2>/dev/null
+  return 0
+}
+
+# The text of a stored message, from the board's message data file: from the last place that
+# holds FIRST-LINE up to the byte numbered END (0 for NUL, 26 for Ctrl-Z), which is kept when
+# KEEP-END is "keep". A fresh board stores its few messages whole, one after the other.
+stored_text() {  # data file, first line, end byte, keep-end
+  python3 - "$@" <<'PY'
+import sys
+path, first, end_byte, keep = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+data = open(path, "rb").read()
+at = data.rfind(first.encode("cp437"))
+if at < 0:
+    sys.exit(1)
+end = data.find(bytes([end_byte]), at)
+if end < 0:
+    end = len(data)
+elif keep == ["keep"]:
+    end += 1
+sys.stdout.buffer.write(data[at:end])
+PY
+}
 
 screen() { tmux -L "$SOCKET" capture-pane -p -t caller; }
 keys() { tmux -L "$SOCKET" send-keys -t caller "$@"; }

@@ -4,13 +4,6 @@
 BBS=$WORK/bbs
 SUBJECT="Proof of the tag"
 
-BOARD_PID=
-
-stop_board() {
-  [ -n "$BOARD_PID" ] && kill "$BOARD_PID" 2>/dev/null
-  return 0
-}
-
 check_tree() {
   [ -x "$TREE/magicka" ] || { echo "run.sh: $TREE/magicka is not built" >&2; exit 64; }
   if grep -q 'in6addr_any\|= INADDR_ANY;' "$TREE/src/main.c"; then

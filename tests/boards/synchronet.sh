@@ -4,13 +4,6 @@
 
 BBS=$WORK/sbbs
 SUBJECT="Proof of the tag"
-BOARD_PID=
-
-stop_board() {
-  [ -n "$BOARD_PID" ] && kill "$BOARD_PID" 2>/dev/null
-  return 0
-}
-
 check_tree() {
   local program
   for program in sbbs makeuser; do
@@ -118,31 +111,19 @@ log_on() {  # name, password, system password (for the sysop)
     wait_for "SY:"
     type_line "$3"
   fi
-  local tries
-  for tries in $(seq 60); do
+  local before
+  for _ in $(seq 200); do
     screen | grep -qF "■ Main ■" && return 0
     if last_row | grep -qE '\[Hit a key\]|Enter number of bulletin|\? \[(Yes|No)\]'; then
+      before=$(screen)
       keys Enter
-      sleep 0.2
+      wait_change "$before"
+    else
+      sleep 0.1
     fi
-    sleep 0.1
   done
   fail "Synchronet's main menu never showed"
   screen >&2
-}
-
-# The text of the stored message with SUBJECT's body, from the sub-board's data file: the
-# message starting with FIRST-LINE, up to the NUL that ends it.
-stored_text() {  # sdt file, first line
-  python3 - "$@" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-at = data.rfind(sys.argv[2].encode("cp437"))
-if at < 0:
-    sys.exit(1)
-end = data.find(b"\0", at)
-sys.stdout.buffer.write(data[at:end if end >= 0 else len(data)])
-PY
 }
 
 prove() {
@@ -191,11 +172,13 @@ prove() {
   call "$PORT"
   log_on "Rita Reader" readerpass
   keys R
+  local before
   for _ in $(seq 10); do
     screen | grep -qF "Subj: $SUBJECT" && break
     wait_for "■ Reading ■"
+    before=$(screen)
     keys Enter
-    sleep 0.5
+    wait_change "$before"
   done
   wait_for "Subj: $SUBJECT"
   wait_for "-+- QCAR v1.6 [R]"
@@ -205,7 +188,7 @@ prove() {
 
   # Synchronet turns the tearline "--- " into "-+- " and strips the empty origin line and the
   # line ends after it: the stored text ends with qcar's block so changed.
-  stored_text "$BBS/data/subs/local-notices.sdt" "Hello all, a message to prove the tag." \
+  stored_text "$BBS/data/subs/local-notices.sdt" "Hello all, a message to prove the tag." 0 \
     >"$WORK/stored" || fail "no message stored in Local Notices"
   local expected
   make_block "$CHOSEN"

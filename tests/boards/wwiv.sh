@@ -5,7 +5,6 @@
 
 BBS=$WORK/wwiv
 SUBJECT="Proof of the tag"
-BOARD_PID=
 CONSOLE="qcar-boards-$$-console"
 
 stop_board() {
@@ -188,20 +187,6 @@ register_reader() {
   to_main_prompt
 }
 
-# WWIV keeps a message as its sender line, its date line, its control line and the text, closed
-# by Ctrl-Z, in the sub's .dat file: the message whose text begins with FIRST-LINE.
-stored_text() {  # dat file, first line
-  python3 - "$@" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-at = data.rfind(sys.argv[2].encode("cp437"))
-if at < 0:
-    sys.exit(1)
-end = data.find(b"\x1a", at)
-sys.stdout.buffer.write(data[at:end + 1 if end >= 0 else len(data)])
-PY
-}
-
 prove() {
   check_tree
   set_up
@@ -270,7 +255,10 @@ prove() {
   hang_up
 
   # WWIV adds no line of its own: the stored text ends with qcar's block, then its Ctrl-Z.
-  stored_text "$BBS/msgs/GENERAL.dat" "Hello all, a message to prove the tag." >"$WORK/stored" ||
+  # WWIV keeps a message as its sender line, its date line, a control line and the text,
+  # closed by Ctrl-Z, in the sub's .dat file.
+  stored_text "$BBS/msgs/GENERAL.dat" "Hello all, a message to prove the tag." 26 keep \
+    >"$WORK/stored" ||
     fail "no message stored in General"
   make_block "$CHOSEN"
   expect_tail "the stored message" "$WORK/stored" "It has two lines."$'\r\n'"$BLOCK"$'\x1a'
