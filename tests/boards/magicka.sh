@@ -156,9 +156,25 @@ prove() {
   keep_screen "Magicka: the reader's screen"
   screen | grep -qF -- "$CHOSEN" || fail "the reader does not see the tagline"
   screen | grep -qF -- "--- QCAR v1.6 [R]" || fail "the reader does not see qcar's tearline"
+  # A reply the reader aborts in the editor: Magicka would post its quoted text, qcar-magicka
+  # takes it away.
+  keys R
+  wait_for "Change Subject? (Y/N)"
+  keys n
+  wait_for "Use external editor? (Y/N)"
+  keys y
+  wait_for "Line editor."
+  type_line "/A"
+  wait_for_sent "Aborted."
+  wait_for "R Reply, Q Quit"
+  keep_screen "Magicka: after an aborted reply"
   keys q
   wait_for "Time Left"
   log_off
+  python3 "$BOARDS/jam.py" "$BBS/msgs/general" "RE: $SUBJECT" >/dev/null &&
+    fail "the aborted reply was posted"
+  python3 "$BOARDS/jam.py" "$BBS/msgs/general" "Re: $SUBJECT" >/dev/null &&
+    fail "the aborted reply was posted"
 
   # Magicka keeps lines with CR alone (it drops every LF) and adds its own tearline and origin
   # after the text: qcar's block stands just before them.
