@@ -43,12 +43,8 @@ bool looksSame(const Cell& a, const Cell& b) {
 void appendGlyph(std::string& out, unsigned char ch, Charset charset) {
   if (charset == Charset::Utf8)
     out += cp437ToUtf8(ch);
-  else if (ch < 32)
-    out += static_cast<char>(kStandIns[ch]);
-  else if (ch == 127)
-    out += static_cast<char>(kDeleteStandIn);
   else
-    out += static_cast<char>(ch);
+    out += static_cast<char>(bbsGlyph(ch));
 }
 
 std::size_t glyphSize(unsigned char ch, Charset charset) {
@@ -386,6 +382,12 @@ class FrameDrawer {
 };
 
 }  // namespace
+
+unsigned char bbsGlyph(unsigned char ch) {
+  if (ch < 32) return kStandIns[ch];
+  if (ch == 127) return kDeleteStandIn;
+  return ch;
+}
 
 std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
                         const TerminalProfile& profile) {

@@ -18,6 +18,10 @@ std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
 std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
                         const TerminalProfile& profile, unsigned bells);
 
+/// The byte the BBS profile sends for a cell's byte: itself, or for a control byte (0-31, 127)
+/// a printable look-alike, which a BBS terminal cannot take as a command.
+unsigned char bbsGlyph(unsigned char ch);
+
 /// The room restoreBytes needs.
 inline constexpr std::size_t kRestoreRoom = 64;
 /// Writes into buf the bytes that hand the terminal back after frames of this profile, the

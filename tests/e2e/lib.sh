@@ -55,7 +55,7 @@ own_mounts() {
 
 # Starts qcar with these arguments in an 80x25 tmux pane, in folder $E2E_DIR/work (or $RUN_DIR
 # when set). The pane records the terminal modes before and after, qcar's exit status, and
-# every byte qcar sent, in $E2E_DIR/work.
+# every byte qcar sent, in $E2E_DIR/work. QCAR_WRAPPER, when set, is a command qcar runs under.
 start_qcar() {
   local work="$E2E_DIR/work"
   mkdir -p "$work"
@@ -68,7 +68,7 @@ while [ ! -f .go ]; do sleep 0.05; done
 stty -g > .before
 cd '${RUN_DIR:-$work}'
 ${PANE_SETUP:-}
-'$QCAR'$args
+${QCAR_WRAPPER:+$QCAR_WRAPPER }'$QCAR'$args
 echo \$? > '$work/.status.tmp'
 cd '$work'
 stty -g > .after

@@ -17,6 +17,8 @@ struct ScriptedRun {
   RunOutcome outcome;
   ScreenModel screen;
   std::size_t keysLeft = 0;
+  /// The run asked for a key after the last one: it ended because the keys did.
+  bool ranOutOfKeys = false;
 };
 
 /// Runs the program with this tail (as typed after the program name), these keys and this
@@ -36,7 +38,8 @@ inline ScriptedRun runScripted(const std::string& tail, const std::vector<std::s
   // As main does: the last screen is shown when the run is over.
   qcar::console().present();
   if (replay) replay->keysRead = nullptr;
-  return {outcome, console.screen(), console.keys().left()};
+  return {outcome, console.screen(), console.keys().left(),
+          console.keys().asked() > console.keys().read()};
 }
 
 }  // namespace qcar::testing

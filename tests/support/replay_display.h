@@ -25,6 +25,8 @@ class ReplayDisplay : public Display {
     std::vector<std::string> differences;
     /// How many keys the program had read when it showed the frame.
     std::size_t keysRead = 0;
+    /// The screen it showed.
+    ScreenModel screen;
   };
 
   explicit ReplayDisplay(const TerminalSetup& setup)
@@ -37,6 +39,7 @@ class ReplayDisplay : public Display {
     terminal.play(frame.bytes);
     frame.differences = terminal.differencesFrom(screen);
     if (keysRead) frame.keysRead = keysRead();
+    frame.screen = screen;
     frames.push_back(std::move(frame));
     last_ = screen;
   }

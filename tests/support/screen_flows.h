@@ -17,7 +17,8 @@
 
 namespace qcar::testing {
 
-/// One run: the files it finds, its command tail and its keys.
+/// One run: the files it finds, its command tail and its keys, after which it ends by itself,
+/// as it would in a real terminal.
 struct Flow {
   std::string name;
   std::vector<std::pair<std::string, std::string>> files;
@@ -47,6 +48,8 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
   const std::pair<std::string, std::string> tags{"TAGLINES", taglines};
   const std::vector<std::string> search = join({{"s"}, typed(found + "\r")});
   const std::size_t searched = search.size();
+  std::string other;
+  for (int i = 1; i <= 25; ++i) other += "Another file, line " + std::to_string(i) + "\r\n";
   return {
       {"random finish", {tags}, "", {}, 0},
       {"no taglines", {}, "", {}, std::nullopt},
@@ -55,7 +58,7 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
       {"lister first page", {tags}, "/MENU", {"q"}, 0},
       {"page forward", {tags}, "/MENU", {"+", "q"}, 1},
       {"page back", {tags}, "/MENU", {"+", "-", "q"}, 2},
-      {"search match", {tags}, "/MENU", join({search, {"q", "q"}}), searched},
+      {"search match", {tags}, "/MENU", join({search, typed("q\r"), {"q"}}), searched},
       {"search, no match", {tags}, "/MENU", join({{"s"}, typed("zzqqxx\r"), {"q"}}), std::nullopt},
       {"search, then Y", {tags}, "/MENU", join({search, typed("y\r")}), std::nullopt},
       {"search, N, then Q", {tags}, "/MENU",
@@ -63,8 +66,8 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
       {"take by number", {tags}, "/MENU", typed("t3\r"), 3},
       {"take 999", {tags}, "/MENU", typed("t999\r"), std::nullopt},
       {"random from the lister", {tags}, "/MENU", {"r"}, std::nullopt},
-      {"another file", {tags, {"OTHER", "Another file's line\r\n"}}, "/MENU",
-       join({{"a"}, typed("OTHER\r"), {"q"}}), std::nullopt},
+      {"another file", {tags, {"OTHER", other}}, "/MENU", join({{"a"}, typed("OTHER\r"), {"q"}}),
+       std::nullopt},
       {"/INPUT prompt", {tags}, "/INPUT", typed("A new quip\r"), 0},
       {"/INPUT finish", {tags}, "/INPUT", typed("A quip typed long enough to wrap " +
                                                  std::string(60, 'w') + "\b\b\r"),

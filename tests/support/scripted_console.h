@@ -23,6 +23,7 @@ class ScriptedKeys : public KeySource {
   void add(const std::vector<std::string>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   void add(const std::string& key) { keys_.push_back(key); }
   std::optional<std::string> nextKey(bool) override {
+    ++asked_;
     if (keys_.empty()) return std::nullopt;
     std::string key = keys_.front();
     keys_.pop_front();
@@ -32,10 +33,13 @@ class ScriptedKeys : public KeySource {
   std::size_t left() const { return keys_.size(); }
   /// How many keys were handed out.
   std::size_t read() const { return read_; }
+  /// How often a key was asked for, the end of the keys included.
+  std::size_t asked() const { return asked_; }
 
  private:
   std::deque<std::string> keys_;
   std::size_t read_ = 0;
+  std::size_t asked_ = 0;
 };
 
 /// Counts how often the program asked for the screen to be shown, and passes the screen on

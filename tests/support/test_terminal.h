@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/renderer.h"
 #include "console/screen_model.h"
 #include "console/terminal_profile.h"
 
@@ -98,13 +99,9 @@ class TestTerminal {
         bool blank = cell.ch == ' ' || cell.ch == 0;
         if (blank && shown.glyph == U' ' && shown.background == cell.background) continue;
         if (!blank && r == 25 && c == 80 && profile_.wrapsAtOnce) continue;
-        bool glyphRight;
-        if (profile_.charset == Charset::Utf8)
-          glyphRight = shown.glyph == cp437ToUnicode(cell.ch);
-        else if (cell.ch < 32 || cell.ch == 127)
-          glyphRight = shown.glyph >= 32 && shown.glyph != 127;  // some stand-in
-        else
-          glyphRight = shown.glyph == cell.ch;
+        bool glyphRight = shown.glyph == (profile_.charset == Charset::Utf8
+                                              ? cp437ToUnicode(cell.ch)
+                                              : static_cast<char32_t>(bbsGlyph(cell.ch)));
         if (!blank && glyphRight && shown.foreground == cell.foreground &&
             shown.background == cell.background)
           continue;

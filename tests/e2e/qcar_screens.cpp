@@ -1,0 +1,309 @@
+// The end-to-end tests' helper: the flows of the in-process screen tests, the screen the model
+// shows at each of their key waits, the same form read from a tmux capture, and a relay that
+// shows CP437 in a UTF-8 pane as a BBS terminal does.
+//   qcar_screens list                     each flow's name
+//   qcar_screens files FLOW DIR           writes the flow's files into DIR, prints its tail
+//   qcar_screens keys FLOW                each key, as the hex of its bytes, one a line
+//   qcar_screens expect FLOW N PROFILE    the screen while qcar waits after N keys
+//   qcar_screens seen PROFILE ROW COLUMN  the same form of a `tmux capture-pane -p -e` on
+//                                         standard input, the cursor at ROW, COLUMN
+//   qcar_screens bbs RAW COMMAND...       runs COMMAND on a pseudo-terminal of its own, its
+//                                         CP437 output shown as UTF-8, a copy kept in RAW
+// PROFILE is bbs or modern. A screen's form: per row its 80 glyphs, a bar, then per cell its
+// foreground (a base-32 digit, "-" for a blank, which shows only its background) and its
+// background; then the cursor.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __APPLE__
+#include <util.h>
+#else
+#include <pty.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/renderer.h"
+#include "support/screen_flows.h"
+
+namespace {
+
+using qcar::Cell;
+using qcar::ScreenModel;
+using qcar::testing::Flow;
+
+constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+
+// One cell as a person sees it.
+struct Seen {
+  char32_t glyph = U' ';
+  int foreground = 7;
+  int background = 0;
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string form(const std::vector<Seen>& cells, int row, int column) {
+  std::string out;
+  for (int r = 0; r < 25; ++r) {
+    std::string colours;
+    for (int c = 0; c < 80; ++c) {
+      const Seen& s = cells[r * 80 + c];
+      appendUtf8(out, s.glyph);
+      colours += s.glyph == U' ' ? '-' : kDigits[s.foreground & 31];
+      colours += static_cast<char>('0' + (s.background & 7));
+    }
+    out += "|" + colours + "\n";
+  }
+  return out + "cursor " + std::to_string(row) + " " + std::to_string(column) + "\n";
+}
+
+// The tests' 45 numbered taglines with all but line 33 commented out: a random choice by the
+// real program, whose seed a test cannot set, can only take that line; the lister still lists
+// them all.
+const std::vector<Flow>& flows() {
+  static const std::vector<Flow> all = [] {
+    std::string taglines;
+    for (int i = 1; i <= 45; ++i)
+      taglines += (i == 33 ? "" : ";") + std::string("Tagline number ") + std::to_string(i) + "\r\n";
+    return qcar::testing::screenFlows(taglines, "number 33");
+  }();
+  return all;
+}
+
+// A flow for a real terminal must end by itself: a pane's input never ends, so a run that
+// waits for one more key would wait for ever.
+std::optional<Flow> flowNamed(const std::string& name) {
+  for (const Flow& flow : flows()) {
+    if (flow.name != name) continue;
+    qcar::testing::ReplayDisplay display(qcar::testing::kTerminalSetups[2]);
+    qcar::testing::ScriptedRun run = qcar::testing::runFlow(flow, display);
+    if (run.ranOutOfKeys || run.keysLeft > 0) {
+      std::fprintf(stderr, "qcar_screens: %s does not end by itself after its last key\n",
+                   name.c_str());
+      return std::nullopt;
+    }
+    return flow;
+  }
+  std::fprintf(stderr, "qcar_screens: no flow %s\n", name.c_str());
+  return std::nullopt;
+}
+
+qcar::TerminalProfile profileNamed(const std::string& name) {
+  return name == "bbs" ? qcar::kBbsProfile : qcar::kModernProfile;
+}
+
+int expect(const Flow& flow, std::size_t keys, const qcar::TerminalProfile& profile) {
+  qcar::testing::TerminalSetup setup{profile, qcar::testing::TestTerminal::Habit::Strict, ""};
+  qcar::testing::ReplayDisplay display(setup);
+  qcar::testing::runFlow(flow, display);
+  const ScreenModel* shown = nullptr;
+  for (const auto& frame : display.frames)
+    if (frame.keysRead == keys) shown = &frame.screen;
+  if (!shown) {
+    std::fprintf(stderr, "qcar_screens: %s shows nothing after %zu keys\n", flow.name.c_str(),
+                 keys);
+    return 1;
+  }
+  std::vector<Seen> cells(25 * 80);
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      const Cell& cell = shown->cell(r, c);
+      Seen& s = cells[(r - 1) * 80 + (c - 1)];
+      unsigned char ch = profile.charset == qcar::Charset::Utf8 ? cell.ch : qcar::bbsGlyph(cell.ch);
+      s.glyph = ch == 0 ? U' ' : qcar::cp437ToUnicode(ch);
+      s.foreground = cell.foreground;
+      s.background = cell.background;
+    }
+  std::fputs(form(cells, shown->cursorRow(), shown->cursorColumn()).c_str(), stdout);
+  return 0;
+}
+
+// The SGR parameters tmux writes in a capture; the terminal's own colours are grey on black.
+void takeSgr(const std::string& params, int& ansiForeground, bool& bright, bool& bold,
+             bool& blink, int& ansiBackground) {
+  std::vector<int> n;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = params.find(';', start);
+    n.push_back(std::atoi(params.substr(start, end - start).c_str()));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    int p = n[i];
+    if (p == 0) ansiForeground = 7, ansiBackground = 0, bright = bold = blink = false;
+    if (p == 1) bold = true;
+    if (p == 22) bold = false;
+    if (p == 5) blink = true;
+    if (p == 25) blink = false;
+    if (p >= 30 && p <= 37) ansiForeground = p - 30, bright = false;
+    if (p == 39) ansiForeground = 7, bright = false;
+    if (p >= 90 && p <= 97) ansiForeground = p - 90, bright = true;
+    if (p >= 40 && p <= 47) ansiBackground = p - 40;
+    if (p == 49) ansiBackground = 0;
+    if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+      int colour = n[i + 2];
+      if (p == 38) ansiForeground = colour & 7, bright = colour >= 8;
+      else ansiBackground = colour & 7;
+      i += 2;
+    }
+  }
+}
+
+int seen(const qcar::TerminalProfile& profile, int row, int column) {
+  constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string capture((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  std::vector<Seen> cells(25 * 80);
+  int r = 0;
+  int c = 0;
+  int foreground = 7, background = 0;
+  bool bright = false, bold = false, blink = false;
+  for (std::size_t i = 0; i < capture.size() && r < 25;) {
+    auto b = static_cast<unsigned char>(capture[i]);
+    // The colours carry on into the next line: tmux writes only where they change.
+    if (b == '\n') {
+      ++r;
+      c = 0;
+      ++i;
+      continue;
+    }
+    if (b == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
+      std::size_t k = i + 2;
+      while (k < capture.size() && (capture[k] < 0x40 || capture[k] > 0x7E)) ++k;
+      if (k < capture.size() && capture[k] == 'm')
+        takeSgr(capture.substr(i + 2, k - i - 2), foreground, bright, bold, blink, background);
+      i = k + 1;
+      continue;
+    }
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t g = length == 1 ? b : b & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < capture.size(); ++k)
+      g = (g << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3F);
+    i += length;
+    if (c < 80) {
+      bool lit = bright || (profile.brightByBold && bold);
+      cells[r * 80 + c] = {g, kAnsiToDos[foreground & 7] + (lit ? 8 : 0) + (blink ? 16 : 0),
+                           kAnsiToDos[background & 7]};
+    }
+    ++c;
+  }
+  std::fputs(form(cells, row, column).c_str(), stdout);
+  return 0;
+}
+
+// A BBS between the caller and qcar: qcar on a pseudo-terminal of its own, what it sends shown
+// in this UTF-8 terminal as a BBS terminal shows CP437, the keys passed through unchanged.
+int bbs(const char* rawPath, char** command) {
+  std::FILE* raw = std::fopen(rawPath, "wb");
+  if (!raw) return 1;
+  termios saved{};
+  bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios keys = saved;
+    cfmakeraw(&keys);
+    tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  }
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    execvp(command[0], command);
+    _exit(127);
+  }
+  bool inputOpen = true;
+  for (;;) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, static_cast<short>(inputOpen ? POLLIN : 0), 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    char buf[4096];
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+      if (n > 0)
+        (void)!write(master, buf, static_cast<std::size_t>(n));
+      else
+        inputOpen = false;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;  // qcar has ended: its side of the terminal is closed
+      std::fwrite(buf, 1, static_cast<std::size_t>(n), raw);
+      std::string shown;
+      for (ssize_t k = 0; k < n; ++k) {
+        auto b = static_cast<unsigned char>(buf[k]);
+        if (b < 0x80)
+          shown += static_cast<char>(b);
+        else
+          shown += qcar::cp437ToUtf8(b);
+      }
+      (void)!write(STDOUT_FILENO, shown.data(), shown.size());
+    }
+  }
+  std::fclose(raw);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "list") {
+    for (const Flow& flow : flows()) std::printf("%s\n", flow.name.c_str());
+    return 0;
+  }
+  if (args.size() == 3 && args[0] == "files") {
+    std::optional<Flow> flow = flowNamed(args[1]);
+    if (!flow) return 1;
+    for (const auto& [name, bytes] : flow->files) {
+      std::ofstream out(args[2] + "/" + name, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    std::printf("%s\n", flow->tail.c_str());
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "keys") {
+    std::optional<Flow> flow = flowNamed(args[1]);
+    if (!flow) return 1;
+    for (const std::string& key : flow->keys) {
+      for (unsigned char b : key) std::printf("%02x ", b);
+      std::printf("\n");
+    }
+    return 0;
+  }
+  if (args.size() == 4 && args[0] == "expect") {
+    std::optional<Flow> flow = flowNamed(args[1]);
+    if (!flow) return 1;
+    return expect(*flow, std::stoul(args[2]), profileNamed(args[3]));
+  }
+  if (args.size() == 4 && args[0] == "seen")
+    return seen(profileNamed(args[1]), std::stoi(args[2]), std::stoi(args[3]));
+  if (args.size() >= 3 && args[0] == "bbs") return bbs(argv[2], argv + 3);
+  std::fputs("usage: qcar_screens list | files FLOW DIR | keys FLOW | expect FLOW N PROFILE | "
+             "seen PROFILE ROW COLUMN | bbs RAW COMMAND...\n",
+             stderr);
+  return 64;
+}
