@@ -26,6 +26,15 @@ void expectShows(const TestTerminal& t, const ScreenModel& m) {
   EXPECT_EQ(t.differencesFrom(m), std::vector<std::string>{});
 }
 
+// The terminal of this setup shows before, then gets frame: it must show after.
+void expectFrameTakes(const testing::TerminalSetup& setup, const ScreenModel& before,
+                      const std::string& frame, const ScreenModel& after) {
+  TestTerminal terminal(setup.profile, setup.habit);
+  terminal.play(renderFrame(nullptr, before, setup.profile));
+  terminal.play(frame);
+  expectShows(terminal, after);
+}
+
 constexpr TerminalProfile kProfiles[] = {kBbsProfile, kModernProfile};
 
 std::string nameOf(const TerminalProfile& profile) {
@@ -165,16 +174,13 @@ TEST(RenderFrame, ChangedCellSendsOnlyItsPositionAndGlyph) {
   ScreenModel after = before;
   after.locate(5, 10);
   after.printText("X");
-  for (const TerminalProfile& profile : kProfiles) {
-    SCOPED_TRACE(nameOf(profile));
-    std::string frame = renderFrame(&before, after, profile);
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    std::string frame = renderFrame(&before, after, setup.profile);
     EXPECT_NE(frame.find("\x1b[5;10HX"), std::string::npos) << ::testing::PrintToString(frame);
     EXPECT_EQ(withoutSequences(frame), "X");
     EXPECT_EQ(frame.find("\x1b[2J"), std::string::npos);
-    TestTerminal terminal(profile);
-    terminal.play(renderFrame(nullptr, before, profile));
-    terminal.play(frame);
-    expectShows(terminal, after);
+    expectFrameTakes(setup, before, frame, after);
   }
 }
 
@@ -328,10 +334,7 @@ TEST(RenderFrame, TakesTheCheapestWayFromCellToCell) {
     // Row 4: five letters over the old ones, the rest erased in one.
     EXPECT_NE(frame.find("short\x1b[K"), std::string::npos) << ::testing::PrintToString(frame);
     EXPECT_EQ(count(frame, "\x1b["), 5u) << ::testing::PrintToString(frame);
-    TestTerminal terminal(setup.profile, setup.habit);
-    terminal.play(renderFrame(nullptr, before, setup.profile));
-    terminal.play(frame);
-    expectShows(terminal, after);
+    expectFrameTakes(setup, before, frame, after);
   }
 }
 
@@ -349,10 +352,7 @@ TEST(RenderFrame, AScreenThatEmptiesIsErasedWhole) {
     std::string frame = renderFrame(&before, after, setup.profile);
     EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
     EXPECT_LT(frame.size(), 40u) << ::testing::PrintToString(frame);
-    TestTerminal terminal(setup.profile, setup.habit);
-    terminal.play(renderFrame(nullptr, before, setup.profile));
-    terminal.play(frame);
-    expectShows(terminal, after);
+    expectFrameTakes(setup, before, frame, after);
   }
 }
 

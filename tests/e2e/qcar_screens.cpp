@@ -45,25 +45,12 @@ using qcar::testing::Flow;
 
 constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
 
-// One cell as a person sees it.
+// One cell as a person sees it: its glyph's UTF-8 bytes and its colours.
 struct Seen {
-  char32_t glyph = U' ';
+  std::string glyph = " ";
   int foreground = 7;
   int background = 0;
 };
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string form(const std::vector<Seen>& cells, int row, int column) {
   std::string out;
@@ -71,8 +58,8 @@ std::string form(const std::vector<Seen>& cells, int row, int column) {
     std::string colours;
     for (int c = 0; c < 80; ++c) {
       const Seen& s = cells[r * 80 + c];
-      appendUtf8(out, s.glyph);
-      colours += s.glyph == U' ' ? '-' : kDigits[s.foreground & 31];
+      out += s.glyph;
+      colours += s.glyph == " " ? '-' : kDigits[s.foreground & 31];
       colours += static_cast<char>('0' + (s.background & 7));
     }
     out += "|" + colours + "\n";
@@ -133,7 +120,7 @@ int expect(const Flow& flow, std::size_t keys, const qcar::TerminalProfile& prof
       const Cell& cell = shown->cell(r, c);
       Seen& s = cells[(r - 1) * 80 + (c - 1)];
       unsigned char ch = profile.charset == qcar::Charset::Utf8 ? cell.ch : qcar::bbsGlyph(cell.ch);
-      s.glyph = ch == 0 ? U' ' : qcar::cp437ToUnicode(ch);
+      s.glyph = qcar::cp437ToUtf8(ch);
       s.foreground = cell.foreground;
       s.background = cell.background;
     }
@@ -199,9 +186,7 @@ int seen(const qcar::TerminalProfile& profile, int row, int column) {
       continue;
     }
     std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    char32_t g = length == 1 ? b : b & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < capture.size(); ++k)
-      g = (g << 6) | (static_cast<unsigned char>(capture[i + k]) & 0x3F);
+    std::string g = capture.substr(i, length);
     i += length;
     if (c < 80) {
       bool lit = bright || (profile.brightByBold && bold);
