@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
 
+#include "console/line_rules.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
 
@@ -149,24 +151,39 @@ class AppendLock {
   bool held_ = false;
 };
 
-// Whether the data before start ends inside a line: its last byte other than NUL (which
-// readers drop) is neither CR nor LF. Data of no bytes, or of NULs alone, holds no line.
-bool endsInsideALine(int fd, off_t start, const char* tail, off_t tailStart) {
-  off_t at = start;
-  while (at > tailStart) {
-    char b = tail[--at - tailStart];
-    if (b != 0) return b != '\r' && b != '\n';
+// Whether the last of these bytes that readers do not drop leaves a line open: each byte is
+// taken by the line rules on its own, since only whether they drop it or end a line there
+// matters. Nothing when they drop every byte.
+std::optional<bool> lineOpenAfter(const char* bytes, std::size_t size) {
+  for (std::size_t i = size; i > 0; --i) {
+    LineScanState alone;
+    switch (stepLine(static_cast<unsigned char>(bytes[i - 1]), alone)) {
+      case LineByte::Dropped:
+        continue;
+      case LineByte::LineEnd:
+        return false;
+      case LineByte::Text:
+      case LineByte::DataEnd:  // an end mark too far back to be cut, taken as text
+        return true;
+    }
   }
+  return std::nullopt;
+}
+
+// Whether the data before start ends inside a line. Data of no bytes, or of dropped bytes
+// alone, holds no line.
+bool endsInsideALine(int fd, off_t start, const char* tail, off_t tailStart) {
+  if (std::optional<bool> open = lineOpenAfter(tail, static_cast<std::size_t>(start - tailStart)))
+    return *open;
   char chunk[4096];
-  while (at > 0) {
+  for (off_t at = tailStart; at > 0;) {
     off_t from = at > static_cast<off_t>(sizeof chunk) ? at - static_cast<off_t>(sizeof chunk) : 0;
     ssize_t got = pread(fd, chunk, static_cast<std::size_t>(at - from), from);
     if (got < 0) raiseNative(errno, NativeCause::Read);
     if (got != at - from) return false;  // cut short meanwhile by someone else
-    while (at > from) {
-      char b = chunk[--at - from];
-      if (b != 0) return b != '\r' && b != '\n';
-    }
+    if (std::optional<bool> open = lineOpenAfter(chunk, static_cast<std::size_t>(got)))
+      return *open;
+    at = from;
   }
   return false;
 }

@@ -27,10 +27,11 @@ constexpr unsigned char kLf = 10;
 constexpr unsigned char kNul = 0;
 constexpr unsigned char kCtrlZ = 26;
 
-// The state after a plain stretch of bytes (no NUL, no Ctrl-Z) that ends in this byte.
+// The state after a plain stretch of bytes (no NUL, no Ctrl-Z) that ends in this byte: the one
+// its last byte leaves by itself, since no byte before it changes what the rules make of it.
 void settleAfterPlain(unsigned char last, LineScanState& s) {
-  s.dropLineFeed = last == kCr;
-  s.lineOpen = last != kCr && last != kLf;
+  s = LineScanState{};
+  stepLine(last, s);
 }
 
 struct BlockMasks {
