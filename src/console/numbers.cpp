@@ -64,4 +64,15 @@ double numberValue(std::string_view text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
+char* writeDigits(char* out, unsigned long long value) {
+  char reversed[20];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (n > 0) *out++ = reversed[--n];
+  return out;
+}
+
 }  // namespace qcar

@@ -14,5 +14,8 @@ std::string numberText(double value);
 /// The number that begins the text after its blanks: sign, digits, point and exponent up to the
 /// first other character; 0 when no number begins it.
 double numberValue(std::string_view text);
+/// Writes the decimal digits of value at out (room for 20 is always enough) and gives the place
+/// after them. Allocates nothing, so that a signal handler may call it.
+char* writeDigits(char* out, unsigned long long value);
 
 }  // namespace qcar

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qcar {
 namespace {
 
@@ -50,6 +52,20 @@ TEST(NumberValue, ReadsTheNumberThatBeginsTheText) {
       {"2D1", 20},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(numberValue(c.in), c.out) << c.in;
+}
+
+TEST(WriteDigits, WritesTheDigitsAndGivesThePlaceAfterThem) {
+  const struct {
+    unsigned long long in;
+    std::string out;
+  } cases[] = {{0, "0"}, {7, "7"}, {25, "25"}, {4194304, "4194304"},
+               {18446744073709551615ull, "18446744073709551615"}};
+  for (const auto& c : cases) {
+    char buf[24] = "xxxxxxxxxxxxxxxxxxxxxxx";
+    char* end = writeDigits(buf, c.in);
+    EXPECT_EQ(std::string(buf, end), c.out);
+    EXPECT_EQ(*end, 'x');
+  }
 }
 
 }  // namespace

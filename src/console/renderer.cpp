@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/numbers.h"
 
 namespace qcar {
 namespace {
@@ -432,13 +433,7 @@ std::size_t restoreBytes(char* buf, const TerminalProfile& profile, int row, int
     while (*s) buf[n++] = *s++;
   };
   auto addNumber = [&](int v) {
-    char digits[8];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v > 0);
-    while (k > 0) buf[n++] = digits[--k];
+    n = static_cast<std::size_t>(writeDigits(buf + n, static_cast<unsigned>(v)) - buf);
   };
   // The BBS profile changed no mode: a BBS that drops these last bytes leaves nothing amiss.
   if (profile.privateModes) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/numbers.h"
 #include "console/renderer.h"
 #include "console/run_error.h"
 
@@ -100,16 +101,9 @@ void wake(int sig) {
 // safe: open, read and close only.
 pid_t parentOf(pid_t pid) {
   char path[40] = "/proc/";
-  std::size_t n = 6;
-  char digits[16];
-  int k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + pid % 10);
-    pid /= 10;
-  } while (pid > 0);
-  while (k > 0) path[n++] = digits[--k];
-  for (const char* s = "/stat"; *s != '\0';) path[n++] = *s++;
-  path[n] = '\0';
+  char* end = writeDigits(path + 6, static_cast<unsigned long long>(pid));
+  for (const char* s = "/stat"; *s != '\0';) *end++ = *s++;
+  *end = '\0';
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   char buf[512];
