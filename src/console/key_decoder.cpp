@@ -199,14 +199,11 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
 }
 
 void KeyDecoder::take(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
-  if (state_ == State::Ground) {
-    ground(unit, nowMs, keys);
-    return;
-  }
   // Only the byte right after a CR may be the rest of a telnet Enter.
-  afterCr_ = false;
+  if (state_ != State::Ground) afterCr_ = false;
   switch (state_) {
     case State::Ground:
+      ground(unit, nowMs, keys);
       break;
     case State::Escape:
       escape(unit, nowMs, keys);
