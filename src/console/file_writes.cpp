@@ -91,17 +91,6 @@ struct flock appendLockRange(short type) {
   return range;
 }
 
-// Any record lock of another process on the bytes before the append lock's: its data, or all
-// of the file (l_len 0 runs to the end and beyond). F_GETLK never reports our own locks.
-bool foreignLockOn(int fd) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = 0;
-  probe.l_len = static_cast<off_t>(kAppendLockByte);
-  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-}
-
 // Appenders hold the append lock while they cut an end mark, look at the last line end and
 // write, so that two of them never cut or join each other's lines. Another program's record
 // lock must be a conflict at once, and another qcar's a short wait: qcar locks one byte that
@@ -130,7 +119,7 @@ class AppendLock {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     held_ = true;
-    if (foreignLockOn(fd_)) {
+    if (foreignRecordLock(fd_)) {
       unlock();
       raiseRunError(70);
     }
@@ -257,7 +246,16 @@ int openOrCreate(const std::string& path, int flags) {
   return -1;
 }
 
-bool foreignRecordLock(int fd) { return foreignLockOn(fd); }
+// Any record lock of another process on the bytes before the append lock's: its data, or all
+// of the file (l_len 0 runs to the end and beyond). F_GETLK never reports our own locks.
+bool foreignRecordLock(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0;
+  probe.l_len = static_cast<off_t>(kAppendLockByte);
+  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
 
 int writeWholly(int fd, std::string_view data) {
   while (!data.empty()) {
