@@ -33,6 +33,11 @@ void showStatus() {
   locate(std::nullopt, 1);
 }
 
+// The kind of a line in this run, whose centre mode and caller's name decide some of them.
+LineKind kindOf(const std::string& line) {
+  return classifyLine(line, settings.centerTag, !callerName().empty());
+}
+
 std::uint64_t drawLine(std::uint64_t lineCount) {
   double product = std::floor(randomFraction() * static_cast<double>(lineCount));
   std::uint64_t picked = static_cast<std::uint64_t>(product) + 1;
@@ -58,7 +63,7 @@ bool drawOnce() {
   skipLines(kReadFile, picked - 1);
   currentTag = readLine(kReadFile);
   closeFile(kReadFile);
-  switch (classifyLine(currentTag, settings.centerTag, !callerName().empty())) {
+  switch (kindOf(currentTag)) {
     case LineKind::Eligible:
       return true;
     case LineKind::Redirect:
@@ -116,7 +121,7 @@ class FileChecker {
       while (!atEndOfFile(kReadFile)) {
         std::string line = readLine(kReadFile);
         ++f.lines;
-        switch (classifyLine(line, settings.centerTag, !callerName().empty())) {
+        switch (kindOf(line)) {
           case LineKind::Eligible:
             ++f.eligible;
             break;
@@ -177,7 +182,7 @@ void drawAmongDecisiveLines() {
     LineKind kind = LineKind::Skipped;
     for (std::uint64_t seen = 0; seen < wanted;) {
       currentTag = readLine(kReadFile);
-      kind = classifyLine(currentTag, settings.centerTag, !callerName().empty());
+      kind = kindOf(currentTag);
       if (kind != LineKind::Skipped) ++seen;
     }
     closeFile(kReadFile);
