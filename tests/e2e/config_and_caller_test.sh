@@ -5,11 +5,6 @@ work="$E2E_DIR/work"
 mkdir -p "$work" "$E2E_DIR/kept"
 defaults=$'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n'
 
-report_shows() {  # code, what
-  screen | grep -qF "Error Occured: Error number $1." && return 0
-  fail "$2: no report for error $1"
-  screen >&2
-}
 bytes_of() { od -An -c "$1" | tr -s ' ' | tr -d '\n'; }
 expect_tag() {  # what, tag line
   printf ' \r \r\n... %s\r\n--- QCAR v1.6 [R]\r\n\r\n' "$2" >"$E2E_DIR/expected"

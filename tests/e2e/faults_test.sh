@@ -7,10 +7,6 @@ mkdir -p "$work"
 for i in $(seq 60); do printf 'Tagline number %d of a file long enough to pass a kilobyte\r\n' "$i"; done >"$work/TAGLINES"
 tags_sum=$(md5sum <"$work/TAGLINES")
 
-report_shows() {  # code, what
-  screen | grep -qF "Error Occured: Error number $1." || { fail "$2: no report for error $1"; screen >&2; }
-}
-
 # An appended line that the file-size limit refuses: the tagline file keeps every byte it had.
 PANE_SETUP='ulimit -f 1' start_qcar /INPUT
 wait_for "Enter your tagline on the line below"

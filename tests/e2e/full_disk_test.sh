@@ -7,9 +7,6 @@ mkdir -p "$disk"
 mount -t tmpfs -o size=64k tmpfs "$disk" || skip "cannot mount a tmpfs"
 RUN_DIR=$disk
 
-report_shows() {  # code, what
-  screen | grep -qF "Error Occured: Error number $1." || { fail "$2: no report for error $1"; screen >&2; }
-}
 no_leftovers() {  # what
   [ -e "$disk/THETAG.TXT" ] && fail "$1: a THETAG.TXT was left"
   [ -n "$(find "$disk" -name '.qcar-*')" ] && fail "$1: a temporary file was left"

@@ -121,6 +121,13 @@ expect_eq() {  # what, got, expected
   [ "$2" == "$3" ] || fail "$1: got [$2], expected [$3]"
 }
 
+# Checks that the pane shows the error report of this code.
+report_shows() {  # code, what
+  screen | grep -qF "Error Occured: Error number $1." && return 0
+  fail "$2: no report for error $1"
+  screen >&2
+}
+
 modes_unchanged() {
   cmp -s "$E2E_DIR/work/.before" "$E2E_DIR/work/.after" || fail "terminal modes changed by the run"
 }

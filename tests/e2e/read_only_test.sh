@@ -46,7 +46,7 @@ for missing in qcar.cfg THETAG.TXT; do
   [ "$missing" = THETAG.TXT ] && printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$refused/qcar.cfg"
   start_qcar --charset=cp437
   expect_eq "no $missing: status" "$(wait_end)" 0
-  screen | grep -qF "Error Occured: Error number 75." || { fail "no $missing: no report for error 75"; screen >&2; }
+  report_shows 75 "no $missing"
 done
 expect_eq "the refused folder" "$(ls -A "$refused" | tr '\n' ' ')" "TAGLINES qcar.cfg "
 finish
