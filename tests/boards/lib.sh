@@ -4,14 +4,12 @@
 
 calls=0
 SOCKET="qcar-boards-$$-$calls"
+PANE=caller
+# A board takes its time: a screen may take up to this many seconds to come.
+WAIT_SECONDS=${WAIT_SECONDS:-20}
 # The board's server, started in the background by the board's start_board.
 BOARD_PID=
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$BOARDS/../tmux_pane.sh"
 
 # A free TCP port on 127.0.0.1.
 free_port() {
@@ -38,7 +36,7 @@ call() {
   SOCKET="qcar-boards-$$-$calls"
   RAW="$WORK/call$calls.raw"
   : >"$RAW"
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s caller \
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
     "python3 '$BOARDS/telnet.py' 127.0.0.1 '$1' '$RAW'; sleep 600"
   tmux -L "$SOCKET" set-option -g status off >/dev/null
 }
@@ -70,33 +68,18 @@ sys.stdout.buffer.write(data[at:end])
 PY
 }
 
-screen() { tmux -L "$SOCKET" capture-pane -p -t caller; }
-keys() { tmux -L "$SOCKET" send-keys -t caller "$@"; }
 # Types TEXT and presses Enter.
 type_line() {
-  tmux -L "$SOCKET" send-keys -t caller -l -- "$1"
-  tmux -L "$SOCKET" send-keys -t caller Enter
+  keys -l -- "$1"
+  keys Enter
 }
 # Types TEXT without Enter.
-type_text() { tmux -L "$SOCKET" send-keys -t caller -l -- "$1"; }
-
-# Waits until the screen shows TEXT (up to ${WAIT_SECONDS:-20} seconds).
-wait_for() {
-  local text=$1 tries
-  tries=$(( ${WAIT_SECONDS:-20} * 20 ))
-  for _ in $(seq "$tries"); do
-    screen | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed: $text"
-  screen >&2
-  return 1
-}
+type_text() { keys -l -- "$1"; }
 
 # Waits until everything the board sent in this call holds TEXT (bytes, as sent).
 wait_for_sent() {
   local text=$1 tries
-  tries=$(( ${WAIT_SECONDS:-20} * 20 ))
+  tries=$((WAIT_SECONDS * 20))
   for _ in $(seq "$tries"); do
     grep -qaF -- "$text" "$RAW" && return 0
     sleep 0.05
@@ -108,10 +91,6 @@ wait_for_sent() {
 # Keeps the screen as it is now under a title, in $WORK/screens.
 keep_screen() {
   { echo "=== $1"; screen; } >>"$WORK/screens"
-}
-
-expect_eq() {  # what, got, expected
-  [ "$2" == "$3" ] || fail "$1: got [$2], expected [$3]"
 }
 
 # Checks that FILE's bytes end with the bytes EXPECTED.

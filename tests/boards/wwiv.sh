@@ -35,15 +35,7 @@ check_tree() {
 console() { tmux -L "$CONSOLE" capture-pane -p -t console; }
 console_keys() { tmux -L "$CONSOLE" send-keys -t console "$@"; }
 console_line() { console_keys -l -- "$1"; console_keys Enter; }
-console_wait() {
-  for _ in $(seq 400); do
-    console | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "wwivconfig never showed: $1"
-  console >&2
-  return 1
-}
+console_wait() { wait_shown console "$1" wwivconfig; }
 
 # The board as WWIV's own installer lays it out, initialised by wwivconfig; then, in
 # wwivconfig, the sysop account and the guide's external editor.

@@ -5,20 +5,16 @@ set -euo pipefail
 QCAR=$(realpath "$1")
 E2E_DIR=$(mktemp -d /tmp/qcar-e2e-XXXXXX)
 SOCKET="qcar-e2e-$$-0"
+PANE=e2e
 runs=0
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-failures=0
+source "$(dirname "${BASH_SOURCE[0]}")/../tmux_pane.sh"
 
 cleanup() {
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
   rm -rf "$E2E_DIR"
 }
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Ends the test as skipped, saying why: ctest counts status 77 as a skip, not a pass.
 skip() {
@@ -79,34 +75,18 @@ SH
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
   runs=$((runs + 1))
   SOCKET="qcar-e2e-$$-$runs"
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y "${PANE_ROWS:-25}" -s e2e "bash '$E2E_DIR/pane.sh'"
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y "${PANE_ROWS:-25}" -s "$PANE" "bash '$E2E_DIR/pane.sh'"
   tmux -L "$SOCKET" set-option -g status off >/dev/null
-  tmux -L "$SOCKET" pipe-pane -t e2e -o "cat >> '$E2E_DIR/raw'"
+  tmux -L "$SOCKET" pipe-pane -t "$PANE" -o "cat >> '$E2E_DIR/raw'"
   touch "$work/.go"
 }
 
-# The pane as text, one line per row.
-screen() { tmux -L "$SOCKET" capture-pane -p -t e2e; }
 # Row N (1-based) of the pane.
 screen_row() { screen | sed -n "${1}p"; }
 # The pane with its colours as escape sequences.
-screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -t e2e; }
+screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -t "$PANE"; }
 # The cursor as "row column", 1-based.
-cursor() { tmux -L "$SOCKET" display-message -p -t e2e '#{cursor_y} #{cursor_x}' | awk '{print $1+1, $2+1}'; }
-
-keys() { tmux -L "$SOCKET" send-keys -t e2e "$@"; }
-
-# Waits until the pane shows this text (up to 10 seconds).
-wait_for() {
-  local text=$1
-  for _ in $(seq 200); do
-    screen | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  fail "the screen never showed: $text"
-  screen >&2
-  return 1
-}
+cursor() { tmux -L "$SOCKET" display-message -p -t "$PANE" '#{cursor_y} #{cursor_x}' | awk '{print $1+1, $2+1}'; }
 
 # Waits until qcar has ended and gives its exit status.
 wait_end() {
@@ -115,10 +95,6 @@ wait_end() {
     sleep 0.05
   done
   echo "none"
-}
-
-expect_eq() {  # what, got, expected
-  [ "$2" == "$3" ] || fail "$1: got [$2], expected [$3]"
 }
 
 # Checks that the pane shows the error report of this code.
@@ -143,7 +119,7 @@ finish() {
 # The pid of the qcar running in this test's pane (other tests may run their own at once).
 qcar_pid() {
   local shell
-  shell=$(tmux -L "$SOCKET" display-message -p -t e2e '#{pane_pid}')
+  shell=$(tmux -L "$SOCKET" display-message -p -t "$PANE" '#{pane_pid}')
   pgrep -P "$shell" -x "$(basename "$QCAR")" || true
 }
 
