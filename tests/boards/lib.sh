@@ -11,6 +11,10 @@ WAIT_SECONDS=${WAIT_SECONDS:-20}
 BOARD_PID=
 source "$BOARDS/../tmux_pane.sh"
 
+# The subject and first line of the message each proof posts.
+SUBJECT="Proof of the tag"
+FIRST_LINE="Hello all, a message to prove the tag."
+
 # A free TCP port on 127.0.0.1.
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -149,6 +153,18 @@ pick_by_number() {
   keys T
   wait_for "Enter Tagline # now:"
   type_line "$number"
+}
+
+# In the guides' line editor: a message of two lines, saved with /S; then, in qcar's lister,
+# a line taken by number. BOARD names the lister's screen where it is kept.
+write_and_pick() {  # board
+  wait_for "Line editor."
+  type_line "$FIRST_LINE"
+  type_line "It has two lines."
+  type_line "/S"
+  wait_for "Tagline Lister Mode"
+  keep_screen "$1: the lister"
+  pick_by_number
 }
 
 finish() {

@@ -2,7 +2,6 @@
 # TREE is Magicka's built source tree (the magicka binary at its top, dist/ beside it).
 
 BBS=$WORK/bbs
-SUBJECT="Proof of the tag"
 
 check_tree() {
   [ -x "$TREE/magicka" ] || { echo "run.sh: $TREE/magicka is not built" >&2; exit 64; }
@@ -112,10 +111,6 @@ log_off() {
 }
 
 prove() {
-  check_tree
-  set_up
-  start_board
-
   # The sysop posts through the lister.
   call "$PORT"
   # Magicka writes the login name in MSGINF, the name its posts are from: the greeting takes its
@@ -131,13 +126,7 @@ prove() {
   type_line "$SUBJECT"
   wait_for "Use external editor? (Y/N)"
   keys y
-  wait_for "Line editor."
-  type_line "Hello all, a message to prove the tag."
-  type_line "It has two lines."
-  type_line "/S"
-  wait_for "Tagline Lister Mode"
-  keep_screen "Magicka: the lister"
-  pick_by_number
+  write_and_pick Magicka
   # Magicka clears the screen and draws its menu as soon as the editor has ended.
   wait_for "Area: (0) General"
   keep_screen "Magicka: after qcar"

@@ -10,6 +10,9 @@
 # lister and reads it back as the second user. Exit status: 0 when every check held, 1 when one
 # failed, 77 when no source tree was given, 64 for a wrong command line.
 # KEEP=1 keeps the temporary folder (screens, raw telnet logs, the board's files) afterwards.
+#
+# Each board's file (BOARD.sh) defines check_tree, set_up, start_board and prove, run in that
+# order, and may define its own stop_board.
 set -euo pipefail
 BOARDS=$(cd "$(dirname "$0")" && pwd)
 
@@ -54,5 +57,8 @@ stop_all() {
 }
 trap stop_all EXIT
 
+check_tree
+set_up
+start_board
 prove
 finish

@@ -3,7 +3,6 @@
 # src/sbbs3/).
 
 BBS=$WORK/sbbs
-SUBJECT="Proof of the tag"
 check_tree() {
   local program
   for program in sbbs makeuser; do
@@ -127,10 +126,6 @@ log_on() {  # name, password, system password (for the sysop)
 }
 
 prove() {
-  check_tree
-  set_up
-  start_board
-
   # The sysop chooses the editor in the user settings and posts through the lister.
   call "$PORT"
   CALLER_FIRST=Sam
@@ -150,13 +145,7 @@ prove() {
   keys P
   wait_for "Subject:"
   type_line "$SUBJECT"
-  wait_for "Line editor."
-  type_line "Hello all, a message to prove the tag."
-  type_line "It has two lines."
-  type_line "/S"
-  wait_for "Tagline Lister Mode"
-  keep_screen "Synchronet: the lister"
-  pick_by_number
+  write_and_pick Synchronet
   # Synchronet leaves qcar's preview on the screen and says what it posted under it.
   wait_for "Posted on"
   keep_screen "Synchronet: after qcar"
@@ -188,7 +177,7 @@ prove() {
 
   # Synchronet turns the tearline "--- " into "-+- " and strips the empty origin line and the
   # line ends after it: the stored text ends with qcar's block so changed.
-  stored_text "$BBS/data/subs/local-notices.sdt" "Hello all, a message to prove the tag." 0 \
+  stored_text "$BBS/data/subs/local-notices.sdt" "$FIRST_LINE" 0 \
     >"$WORK/stored" || fail "no message stored in Local Notices"
   local expected
   make_block "$CHOSEN"

@@ -4,7 +4,6 @@
 # the folder build beside TREE.
 
 BBS=$WORK/wwiv
-SUBJECT="Proof of the tag"
 CONSOLE="qcar-boards-$$-console"
 
 stop_board() {
@@ -180,10 +179,6 @@ register_reader() {
 }
 
 prove() {
-  check_tree
-  set_up
-  start_board
-
   # The sysop picks the editor in the defaults and posts through the lister.
   call "$PORT"
   CALLER_FIRST=Sam
@@ -212,13 +207,7 @@ prove() {
   keys P
   wait_for "Title:"
   type_line "$SUBJECT"
-  wait_for "Line editor."
-  type_line "Hello all, a message to prove the tag."
-  type_line "It has two lines."
-  type_line "/S"
-  wait_for "Tagline Lister Mode"
-  keep_screen "WWIV: the lister"
-  pick_by_number
+  write_and_pick WWIV
   wait_for "Anonymous?"
   keep_screen "WWIV: after qcar"
   keys N
@@ -249,7 +238,7 @@ prove() {
   # WWIV adds no line of its own: the stored text ends with qcar's block, then its Ctrl-Z.
   # WWIV keeps a message as its sender line, its date line, a control line and the text,
   # closed by Ctrl-Z, in the sub's .dat file.
-  stored_text "$BBS/msgs/GENERAL.dat" "Hello all, a message to prove the tag." 26 keep \
+  stored_text "$BBS/msgs/GENERAL.dat" "$FIRST_LINE" 26 keep \
     >"$WORK/stored" ||
     fail "no message stored in General"
   make_block "$CHOSEN"
