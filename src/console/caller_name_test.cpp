@@ -1,3 +1,4 @@
+// Tests of the caller's name as --caller gives it: printable bytes, UTF-8 decoded, 40 at most.
 #include "console/caller_name.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the console: the line editor of prompts and fields, and when the screen is shown.
 #include "console/console.h"
 
 #include <gtest/gtest.h>

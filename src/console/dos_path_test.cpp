@@ -1,3 +1,4 @@
+// Tests of DOS paths: letter case, the trailing point, backslashes, and the paths that are errors.
 #include "console/dos_path.h"
 
 #include <gtest/gtest.h>

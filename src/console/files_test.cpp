@@ -1,3 +1,5 @@
+// Tests of the numbered files: the line rules in every reader, appends, output put in place whole,
+// sharing, locks and the errors of each failure.
 #include "console/files.h"
 
 #include <fcntl.h>

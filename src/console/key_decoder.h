@@ -40,6 +40,7 @@ class KeyDecoder {
   /// The longest control string dropped before it is given up; terminal replies are far shorter.
   static constexpr std::size_t kMaxControlString = 512;
 
+  /// A decoder of the bytes of a terminal that speaks this character set.
   explicit KeyDecoder(Charset charset) : charset_(charset) {}
   /// Decodes bytes that arrived at nowMs; each finished key is appended to keys: one byte, or
   /// a NUL and the scan code.
@@ -69,8 +70,11 @@ class KeyDecoder {
   void stringEscape(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys);
   /// Ends an Esc or a sequence that a byte cannot continue: the Esc key, or nothing.
   void interrupt(std::vector<std::string>& keys);
+  /// An Esc has come at nowMs: its timeout starts.
   void startEscape(std::int64_t nowMs);
+  /// ESC and this introducer ([ or O) have come: a sequence runs to its final byte.
   void startSequence(char introducer);
+  /// A control string has begun: it is dropped up to its end.
   void startControlString();
 
   Charset charset_;

@@ -1,3 +1,4 @@
+// Tests of the line rules: the lines that bytes hold, and the state each byte leaves.
 #include "console/line_rules.h"
 
 #include <gtest/gtest.h>

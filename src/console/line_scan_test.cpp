@@ -1,3 +1,4 @@
+// Tests of the fast line scan: it counts what the byte-by-byte rules count, on any bytes.
 #include "console/line_scan.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the numbers: rounding, printing, reading, and the digits a signal handler writes.
 #include "console/numbers.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the screen model: the DOS rules of printing, wrapping, scrolling, colours and tabs.
 #include "console/screen_model.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the tag transforms: the reversal, the date, time and line-break variables, the name
+// markers.
 #include "output/tag_transforms.h"
 
 #include <gtest/gtest.h>

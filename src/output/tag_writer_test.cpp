@@ -1,3 +1,4 @@
+// Tests of the tag writer: THETAG.TXT's header lines, prefix, tag and tearline, and the preview.
 #include "output/tag_writer.h"
 
 #include <gtest/gtest.h>

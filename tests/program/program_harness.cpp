@@ -1,3 +1,4 @@
+// The whole program in-process for the program tests: a run, and the rows of the screen it left.
 #include "program/program_harness.h"
 
 #include <memory>

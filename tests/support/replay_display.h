@@ -15,6 +15,8 @@
 
 namespace qcar::testing {
 
+/// Renders every screen shown into a frame, plays it on a test terminal and keeps what came
+/// of it.
 class ReplayDisplay : public Display {
  public:
   /// One frame: what was sent, what the plain writer would send for the same screen, and how

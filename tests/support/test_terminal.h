@@ -16,8 +16,11 @@
 
 namespace qcar::testing {
 
+/// An 80x25 terminal that plays what the renderer sends and notes as a fault every byte or
+/// sequence the renderer must never send.
 class TestTerminal {
  public:
+  /// What one cell shows.
   struct Shown {
     char32_t glyph = 0;  // 0: never drawn
     int foreground = -1;
@@ -38,6 +41,7 @@ class TestTerminal {
   explicit TestTerminal(const TerminalProfile& profile, Habit habit = Habit::Strict)
       : profile_(profile), habit_(habit) {}
 
+  /// Takes these bytes as the terminal would.
   void play(std::string_view bytes) {
     bool rang = false;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -78,7 +82,9 @@ class TestTerminal {
     }
   }
 
+  /// The cell at row, column, counted from 1.
   const Shown& at(int row, int column) const { return cells_[(row - 1) * 80 + (column - 1)]; }
+  /// The DOS colours the terminal draws in now; -1 while they are the terminal's own.
   int foreground() const {
     if (ansiForeground_ < 0) return -1;
     bool bright = profile_.brightByBold ? bold_ : brightColour_;
