@@ -4,7 +4,8 @@
 //   qcar_screens list                     each flow's name
 //   qcar_screens files FLOW DIR           writes the flow's files into DIR, prints its tail
 //   qcar_screens keys FLOW                each key, as the hex of its bytes, one a line
-//   qcar_screens expect FLOW N PROFILE    the screen while qcar waits after N keys
+//   qcar_screens expect FLOW PROFILE DIR  writes DIR/N, the screen while qcar waits after N
+//                                         keys, for every N the flow waits at
 //   qcar_screens seen PROFILE ROW COLUMN  the same form of a `tmux capture-pane -p -e` on
 //                                         standard input, the cursor at ROW, COLUMN
 //   qcar_screens bbs RAW COMMAND...       runs COMMAND on a pseudo-terminal of its own, its
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,29 +104,29 @@ qcar::TerminalProfile profileNamed(const std::string& name) {
   return name == "bbs" ? qcar::kBbsProfile : qcar::kModernProfile;
 }
 
-int expect(const Flow& flow, std::size_t keys, const qcar::TerminalProfile& profile) {
+// One run of the flow gives every screen: the last one shown after each number of keys.
+int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::string& dir) {
   qcar::testing::TerminalSetup setup{profile, qcar::testing::TestTerminal::Habit::Strict, ""};
   qcar::testing::ReplayDisplay display(setup);
   qcar::testing::runFlow(flow, display);
-  const ScreenModel* shown = nullptr;
-  for (const auto& frame : display.frames)
-    if (frame.keysRead == keys) shown = &frame.screen;
-  if (!shown) {
-    std::fprintf(stderr, "qcar_screens: %s shows nothing after %zu keys\n", flow.name.c_str(),
-                 keys);
-    return 1;
+  std::map<std::size_t, const ScreenModel*> shownAfter;
+  for (const auto& frame : display.frames) shownAfter[frame.keysRead] = &frame.screen;
+  for (const auto& [keys, shown] : shownAfter) {
+    std::vector<Seen> cells(25 * 80);
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) {
+        const Cell& cell = shown->cell(r, c);
+        Seen& s = cells[(r - 1) * 80 + (c - 1)];
+        unsigned char ch =
+            profile.charset == qcar::Charset::Utf8 ? cell.ch : qcar::bbsGlyph(cell.ch);
+        s.glyph = qcar::cp437ToUtf8(ch);
+        s.foreground = cell.foreground;
+        s.background = cell.background;
+      }
+    std::ofstream out(dir + "/" + std::to_string(keys), std::ios::binary | std::ios::trunc);
+    out << form(cells, shown->cursorRow(), shown->cursorColumn());
+    if (!out) return 1;
   }
-  std::vector<Seen> cells(25 * 80);
-  for (int r = 1; r <= 25; ++r)
-    for (int c = 1; c <= 80; ++c) {
-      const Cell& cell = shown->cell(r, c);
-      Seen& s = cells[(r - 1) * 80 + (c - 1)];
-      unsigned char ch = profile.charset == qcar::Charset::Utf8 ? cell.ch : qcar::bbsGlyph(cell.ch);
-      s.glyph = qcar::cp437ToUtf8(ch);
-      s.foreground = cell.foreground;
-      s.background = cell.background;
-    }
-  std::fputs(form(cells, shown->cursorRow(), shown->cursorColumn()).c_str(), stdout);
   return 0;
 }
 
@@ -282,12 +284,12 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "expect") {
     std::optional<Flow> flow = flowNamed(args[1]);
     if (!flow) return 1;
-    return expect(*flow, std::stoul(args[2]), profileNamed(args[3]));
+    return expect(*flow, profileNamed(args[2]), args[3]);
   }
   if (args.size() == 4 && args[0] == "seen")
     return seen(profileNamed(args[1]), std::stoi(args[2]), std::stoi(args[3]));
   if (args.size() >= 3 && args[0] == "bbs") return bbs(argv[2], argv + 3);
-  std::fputs("usage: qcar_screens list | files FLOW DIR | keys FLOW | expect FLOW N PROFILE | "
+  std::fputs("usage: qcar_screens list | files FLOW DIR | keys FLOW | expect FLOW PROFILE DIR | "
              "seen PROFILE ROW COLUMN | bbs RAW COMMAND...\n",
              stderr);
   return 64;

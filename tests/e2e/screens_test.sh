@@ -5,11 +5,14 @@
 source "$(dirname "$0")/lib.sh"
 TOOL=$(realpath "$2")
 work="$E2E_DIR/work"
+# The model's screens of the flow being checked, one file for each number of keys read.
+screens="$E2E_DIR/screens"
 
 # Waits until the pane shows what the model shows after n keys (up to 10 seconds).
 wait_for_screen() {  # flow, n, profile
   local expected seen
-  expected=$("$TOOL" expect "$1" "$2" "$3") || { fail "$1: no model screen after $2 keys"; return 1; }
+  [ -f "$screens/$2" ] || { fail "$1: no model screen after $2 keys"; return 1; }
+  expected=$(<"$screens/$2")
   for _ in $(seq 500); do
     seen=$(screen_colours | "$TOOL" seen "$3" $(cursor))
     [ "$seen" == "$expected" ] && return 0
@@ -29,6 +32,9 @@ check_flow() {  # flow, charset
   tail=$("$TOOL" files "$flow" "$work")
   local keys=()
   mapfile -t keys < <("$TOOL" keys "$flow") || { fail "$flow: no keys"; return; }
+  rm -rf "$screens"
+  mkdir -p "$screens"
+  "$TOOL" expect "$flow" "$profile" "$screens" || { fail "$flow: no model screens"; return; }
   if [ "$profile" == bbs ]; then
     QCAR_WRAPPER="'$TOOL' bbs '$E2E_DIR/bbs.raw'" start_qcar --charset=cp437 ${tail:+"$tail"}
   else
