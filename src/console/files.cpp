@@ -55,6 +55,13 @@ OpenFile& fileFor(int number) {
   return *table[number];
 }
 
+// A number to open a file under: 1 to 255 (else 52) and not open yet (else 55). Checked before
+// any work on the path, whose own errors come after these.
+void checkFreeNumber(int number) {
+  if (number < 1 || number > kMaxFiles) raiseRunError(52);
+  if (table[number]) raiseRunError(55);
+}
+
 // Why an input open found nothing: the file or a folder on its way.
 int missingCode(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -228,15 +235,13 @@ int freeFileNumber() {
 
 void openFile(std::string_view dosPath, int number, FileMode mode, FileAccess access,
               FileSharing sharing) {
-  if (number < 1 || number > kMaxFiles) raiseRunError(52);
-  if (table[number]) raiseRunError(55);
+  checkFreeNumber(number);
   openNativeFile(nativePath(dosPath), number, mode, access, sharing);
 }
 
 void openNativeFile(std::string_view nativeName, int number, FileMode mode, FileAccess access,
                     FileSharing sharing) {
-  if (number < 1 || number > kMaxFiles) raiseRunError(52);
-  if (table[number]) raiseRunError(55);
+  checkFreeNumber(number);
   if (nativeName.empty()) raiseRunError(52);
   if (nativeName.find('\0') != std::string_view::npos) raiseRunError(64);
   std::string path(nativeName);
