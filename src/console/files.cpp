@@ -24,7 +24,6 @@ namespace {
 constexpr int kMaxFiles = 255;
 constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
-using Cause = NativeCause;
 
 struct OpenFile {
   int fd = -1;  // -1 for random access to a name whose link leads nowhere: length 0
@@ -84,7 +83,7 @@ void flush(OpenFile& f) {
   data.swap(f.pending);
   if (int err = writeWholly(f.fd, data)) {
     f.failed = true;
-    raiseNative(err, Cause::Write);
+    raiseNative(err, NativeCause::Write);
   }
 }
 
@@ -118,7 +117,7 @@ bool refill(OpenFile& f) {
     ssize_t n = ::read(f.fd, f.buffer.get(), kReadBuffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      raiseNative(errno, Cause::Read);
+      raiseNative(errno, NativeCause::Read);
     }
     f.bufferOffset += static_cast<off_t>(f.end);
     f.pos = 0;
@@ -261,7 +260,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   if (mode == FileMode::Input) {
     fd = ::open(path.c_str(), kFlags | O_RDONLY);
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
-    if (fd < 0) raiseNative(errno, Cause::OpenInput);
+    if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
   } else {
     int openFlags = mode == FileMode::Append      ? O_RDWR | O_APPEND
                     : access == FileAccess::Read  ? O_RDONLY
@@ -281,13 +280,13 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
       return;
     }
     // EEXIST: a link that leads nowhere is no file to append to, and none is made through it.
-    if (fd < 0) raiseNative(err == EEXIST ? EACCES : err, Cause::Open);
+    if (fd < 0) raiseNative(err == EEXIST ? EACCES : err, NativeCause::Open);
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    raiseNative(err, Cause::Open);
+    raiseNative(err, NativeCause::Open);
   }
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
@@ -328,7 +327,7 @@ void closeFile(int number) {
       finishReplacement(f->replacement);
     return;
   }
-  if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) raiseNative(errno, Cause::Write);
+  if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) raiseNative(errno, NativeCause::Write);
 }
 
 void closeAllFiles() {
@@ -422,7 +421,7 @@ std::int64_t fileLength(int number) {
   if (f.fd < 0) return 0;
   flush(f);
   struct stat st;
-  if (fstat(f.fd, &st) != 0) raiseNative(errno, Cause::Read);
+  if (fstat(f.fd, &st) != 0) raiseNative(errno, NativeCause::Read);
   return st.st_size;
 }
 
