@@ -308,7 +308,9 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place) {
     raiseNative(err, NativeCause::Write);
   }
   place.end = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(bytes.size());
-  place.lineOpen = bytes.back() != '\r' && bytes.back() != '\n';
+  // Whether the next write continues a line of this one. After bytes that readers drop alone
+  // (NULs) it needs no line end either way: the line before them was ended, or was this file's.
+  place.lineOpen = lineOpenAfter(bytes.data(), bytes.size()).value_or(true);
 }
 
 }  // namespace qcar
