@@ -21,12 +21,6 @@ class ConfigFileRun : public ProgramTest {
     writeFile("TAGLINES", "From the run's folder\r\n");
     writeFile("conf/TAGLINES", "From the configuration's folder\r\n");
   }
-  // The error number the run reported, or 0.
-  int reported() const {
-    for (int code = 1; code <= 255; ++code)
-      if (rowHolding("Error Occured: Error number " + std::to_string(code) + ".")) return code;
-    return 0;
-  }
 };
 
 TEST_F(ConfigFileRun, AMissingOrEmptyFileIsCreatedThereAndTheRestStaysHere) {
@@ -93,7 +87,7 @@ TEST_F(ConfigFileRun, AFileThatCannotBeThereEndsInTheErrorReport) {
     setConfigFile(c.path);
     RunOutcome outcome = run();
     EXPECT_EQ(outcome.status, 0) << c.what;
-    EXPECT_EQ(reported(), c.code) << c.what;
+    EXPECT_EQ(reportedError(), c.code) << c.what;
     EXPECT_FALSE(fileExists("THETAG.TXT")) << c.what;
     EXPECT_FALSE(fileExists("qcar.cfg")) << c.what;
   }
@@ -129,7 +123,7 @@ TEST_F(ConfigFileRun, AReadOnlyFolderIsReadButNothingIsCreatedThere) {
     std::filesystem::remove("THETAG.TXT");
     setConfigFile("conf/node2.cfg");
     run();
-    EXPECT_EQ(reported(), 75);
+    EXPECT_EQ(reportedError(), 75);
     EXPECT_FALSE(fileExists("THETAG.TXT"));
   }
   EXPECT_FALSE(fileExists("conf/node2.cfg"));

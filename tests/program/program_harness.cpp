@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "console/numbers.h"
+
 namespace qcar::testing {
 
 RunOutcome ProgramTest::run(const std::string& tail, const std::vector<std::string>& keys,
@@ -16,6 +18,12 @@ RunOutcome ProgramTest::run(const std::string& tail, const std::vector<std::stri
 int ProgramTest::rowHolding(const std::string& text) const {
   for (int r = 1; r <= ScreenModel::kRows; ++r)
     if (screen_->rowText(r).find(text) != std::string::npos) return r;
+  return 0;
+}
+
+int ProgramTest::reportedError() const {
+  for (int code = 1; code <= 255; ++code)
+    if (rowHolding("Error Occured: Error number" + numberText(code) + ".") > 0) return code;
   return 0;
 }
 

@@ -41,6 +41,8 @@ class ProgramTest : public ::testing::Test {
   std::string row(int r) const { return rowOf(*screen_, r); }
   /// The first row holding this text, or 0.
   int rowHolding(const std::string& text) const;
+  /// The error number the report on the screen shows, or 0 when there is no report.
+  int reportedError() const;
   /// The cursor as the run left it.
   int cursorRow() const { return screen_->cursorRow(); }
   int cursorColumn() const { return screen_->cursorColumn(); }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/numbers.h"
 #include "program/program_harness.h"
 #include "settings/settings.h"
 #include "support/other_process.h"
@@ -22,15 +21,7 @@ namespace {
 const char kDefaultConfig[] = "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n";
 const char kSysopText[] = "The sysop's own file\r\n";
 
-class WrittenFiles : public ProgramTest {
- protected:
-  // The error number the report on the screen shows; 0 when there is no report.
-  int reportedError() const {
-    for (int code = 1; code <= 255; ++code)
-      if (rowHolding("Error Occured: Error number" + numberText(code) + ".") > 0) return code;
-    return 0;
-  }
-};
+using WrittenFiles = ProgramTest;
 
 TEST_F(WrittenFiles, LinksNamedLikeTheFilesAreReplacedNeverWrittenThrough) {
   enum class Link { Symbolic, Hard, ToNothing };
