@@ -15,11 +15,7 @@ class CallerRun : public ProgramTest {
   // The tag lines the random choice gives over these seeds.
   std::set<std::string> chosenOver(int seeds) {
     std::set<std::string> chosen;
-    for (int seed = 1; seed <= seeds; ++seed) {
-      run("", {}, static_cast<std::uint64_t>(seed));
-      std::string tag = readFile("THETAG.TXT");
-      if (tag.size() > 9) chosen.insert(tag.substr(9, tag.find("\r\n--- ") - 9));
-    }
+    for (const auto& [line, count] : choicesOver(seeds)) chosen.insert(line);
     return chosen;
   }
 };

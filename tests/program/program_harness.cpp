@@ -27,6 +27,16 @@ int ProgramTest::reportedError() const {
   return 0;
 }
 
+std::map<std::string, int> ProgramTest::choicesOver(int runs) {
+  std::map<std::string, int> counts;
+  for (int seed = 1; seed <= runs; ++seed) {
+    run("", {}, static_cast<std::uint64_t>(seed));
+    std::string tag = readFile("THETAG.TXT");
+    ++counts[tag.size() > 9 ? tag.substr(9, tag.find("\r\n--- ") - 9) : ""];
+  }
+  return counts;
+}
+
 std::string defaultTag(const std::string& tagLine) {
   return " \r \r\n... " + tagLine + "\r\n--- QCAR v1.6 [R]\r\n\r\n";
 }

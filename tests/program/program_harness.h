@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class ProgramTest : public ::testing::Test {
   int rowHolding(const std::string& text) const;
   /// The error number the report on the screen shows, or 0 when there is no report.
   int reportedError() const;
+  /// How often each tag line was written over runs with no switches seeded 1 to runs; a run
+  /// that leaves no THETAG.TXT counts under "".
+  std::map<std::string, int> choicesOver(int runs);
   /// The cursor as the run left it.
   int cursorRow() const { return screen_->cursorRow(); }
   int cursorColumn() const { return screen_->cursorColumn(); }

@@ -14,19 +14,7 @@ namespace {
 
 const std::string kRule(80, '\xCD');
 
-class RandomRun : public ProgramTest {
- protected:
-  // How often each tag line was written in runs seeded 1 to runs.
-  std::map<std::string, int> choicesOver(int runs) {
-    std::map<std::string, int> counts;
-    for (int seed = 1; seed <= runs; ++seed) {
-      run("", {}, static_cast<std::uint64_t>(seed));
-      std::string tag = readFile("THETAG.TXT");
-      ++counts[tag.substr(9, tag.find("\r\n--- ") - 9)];
-    }
-    return counts;
-  }
-};
+using RandomRun = ProgramTest;
 
 // Pearson's chi-square of the counts against an even spread over them.
 double chiSquareOf(const std::map<std::string, int>& counts) {
