@@ -20,23 +20,22 @@ new_node() {
   printf 'A quip\r\n' >"$node/TAGLINES"
 }
 
-# Runs a script of contrib/ in $node, its input piped from printf "$keys"; the exit status is
-# left in $status, standard output in $E2E_DIR/out, standard error in $E2E_DIR/err.
-run_in_node() {
+# Runs a command in a folder, its input piped from printf "$keys"; the exit status is left in
+# $status, standard output in $E2E_DIR/out, standard error in $E2E_DIR/err.
+run_in() {  # folder, command...
+  local folder=$1
+  shift
   set +e
-  printf '%s' "${keys:-}" | (cd "$node" && exec "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err")
+  printf '%s' "${keys:-}" | (cd "$folder" && exec "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err")
   status=${PIPESTATUS[1]}
   set -e
 }
+# Runs a script of contrib/ in $node.
+run_in_node() { run_in "$node" "$@"; }
 tag_run() { run_in_node "$TAG" "$@"; }
 editor_run() { run_in_node "$CHAIN" "$@"; }
 # qcar-magicka as Magicka runs it: from the BBS folder, whose node folders new_node makes.
-magicka_run() {
-  set +e
-  printf '%s' "${keys:-}" | (cd "$E2E_DIR" && exec "$MAGICKA" "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err")
-  status=${PIPESTATUS[1]}
-  set -e
-}
+magicka_run() { run_in "$E2E_DIR" "$MAGICKA" "$@"; }
 
 expect_bytes() {  # what, file, bytes
   if [ ! -f "$2" ]; then
@@ -101,10 +100,7 @@ new_node
 mkdir -p "$E2E_DIR/bin"
 cp "$TAG" "$QCAR" "$E2E_DIR/bin/"
 printf '%s' "$letter" >"$node/MSGTMP"
-set +e
-(cd "$node" && env -u QCAR PATH=/usr/bin:/bin "$E2E_DIR/bin/qcar-tag" MSGTMP >"$E2E_DIR/out" 2>"$E2E_DIR/err")
-status=$?
-set -e
+run_in_node env -u QCAR PATH=/usr/bin:/bin "$E2E_DIR/bin/qcar-tag" MSGTMP
 expect_eq "qcar beside qcar-tag: status" "$status" 0
 expect_bytes "qcar beside qcar-tag: message" "$node/MSGTMP" "$letter$block"
 
