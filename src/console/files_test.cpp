@@ -463,7 +463,7 @@ TEST_F(FilesTest, NothingIsCreatedThroughALinkThatLeadsNowhere) {
 }
 
 TEST_F(FilesTest, AFullDiskIsError61AndLeavesNoHalf) {
-  // A device takes appends as before.
+  // A device takes appends too, with no end to find or cut back: a full one refuses them.
   std::filesystem::create_symlink("/dev/full", "device");
   openFile("device", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
   EXPECT_EQ(errorOf([] { writeLine(1, "x"); }), 61);
