@@ -1,5 +1,9 @@
 // qcar: puts a tagline under a BBS message. Reads the program's own options, then runs on the
 // real terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +41,26 @@ bool parseSeconds(std::string_view text, int& seconds) {
   return true;
 }
 
+// A standard descriptor that the caller closed would go to the next file the program opens: the
+// terminal's wake pipe would become the keyboard (a lister that waits for ever, or reads its own
+// screen as keys), a tagline file the screen. Each closed one is /dev/null instead: no keys, as
+// at the end of the input, and nowhere to draw.
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, as those below it are open.
+    int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   // A file-size limit is a full disk here: the write fails and becomes error 61 instead of
   // killing the program halfway through a line.
   std::signal(SIGXFSZ, SIG_IGN);
