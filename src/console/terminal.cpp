@@ -69,11 +69,42 @@ void writeRaw(int fd, const char* data, std::size_t size) {
   }
 }
 
+// A terminal that takes no byte of the restore for this long is read by nobody (a BBS that
+// stopped reading the program's pty, a pipe whose reader hangs): the program ends without it.
+constexpr int kRestorePatienceMs = 2000;
+
+// Writes all of it, unless the descriptor takes nothing for kRestorePatienceMs: a signal must
+// end the program even while a frame is stuck on its way. The descriptor is non-blocking only
+// meanwhile. Async-signal-safe.
+void writeWithPatience(int fd, const char* data, std::size_t size) {
+  int flags = fcntl(fd, F_GETFL);
+  bool nonBlocking =
+      flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      int ready;
+      do ready = poll(&out, 1, kRestorePatienceMs);
+      while (ready < 0 && errno == EINTR);
+      if (ready > 0) continue;
+    }
+    break;
+  }
+  if (nonBlocking) fcntl(fd, F_SETFL, flags);
+}
+
 // Hands the terminal back as it was found, keeping the last screen on it; async-signal-safe.
 void putTerminalBack() {
   char buf[kRestoreRoom];
-  writeRaw(STDOUT_FILENO, buf,
-           restoreBytes(buf, gProfile, gCursorPlace / 256, gCursorPlace % 256));
+  writeWithPatience(STDOUT_FILENO, buf,
+                    restoreBytes(buf, gProfile, gCursorPlace / 256, gCursorPlace % 256));
   if (gRawOn) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
   gRawOn = 0;
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -571,6 +572,64 @@ TEST(Terminal, StopRestoresAndContinueRedraws) {
   child.signal(SIGTERM);
   EXPECT_EQ(child.waitExit(), 143);
   EXPECT_EQ(count(child.output, kRestore), 2u);
+}
+
+// A BBS that stops reading the program's pty, then ends it with a signal: the frame on its way
+// and the restore cannot be written, and the program must end all the same.
+TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
+#ifndef F_GETPIPE_SZ
+  GTEST_SKIP() << "no way to learn a pipe's size here";
+#else
+  for (auto [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 0}}) {
+    SCOPED_TRACE(sig);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    // The smallest pipe the system gives (a page): the child's first frame, bigger than that,
+    // fills it to its last byte and waits in the write that did so.
+    fcntl(out[0], F_SETPIPE_SZ, 1);
+    int capacity = fcntl(out[0], F_GETPIPE_SZ);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      Terminal terminal(kModernProfile, 0);
+      // Every cell changes from one frame to the next, in 3-byte glyphs: each frame is bigger
+      // than a page.
+      ScreenModel frames[2];
+      for (int f = 0; f < 2; ++f)
+        for (int row = 1; row <= 24; ++row)
+          frames[f].printText(std::string(80, f == 0 ? '\xc4' : '\xcd'));
+      for (int f = 0;; f ^= 1) terminal.show(frames[f]);
+    }
+    close(out[1]);
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int queued = 0;
+    while ((ioctl(out[0], FIONREAD, &queued) != 0 || queued < capacity) &&
+           std::chrono::steady_clock::now() < giveUp)
+      usleep(1000);
+    EXPECT_EQ(queued, capacity) << "the child never filled the pipe";
+    kill(pid, sig);
+    int wstatus = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < giveUp) {
+      ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+      if (!ended) usleep(1000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "still writing to a pipe nobody reads";
+    if (ended) {
+      EXPECT_TRUE(WIFEXITED(wstatus));
+      EXPECT_EQ(WEXITSTATUS(wstatus), status);
+    }
+    close(out[0]);
+  }
+#endif
 }
 
 }  // namespace
