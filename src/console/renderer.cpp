@@ -107,13 +107,12 @@ std::string colours(const Pen& pen, int foreground, int background,
   return "\x1b[" + params + "m";
 }
 
-// Where the cursor is known to be while a frame is drawn.
+// Where the cursor is known to be while a frame is drawn. After a glyph in column 80 nothing
+// relies on where the terminal put the cursor, which differs: ANSI.SYS wraps to the next row at
+// once, xterm waits in column 80, a terminal wider than 80 columns goes on to column 81.
 struct Cursor {
-  int row = 0;  // 0: not known
-  int column = 0;
-  // A glyph went into column 80 of row on a terminal that may wrap at once: the next glyph
-  // lands at the start of the next row whichever way it wraps, and nothing else is known.
-  bool wrapped = false;
+  int row = 0;     // 0: not known
+  int column = 0;  // 0: not known, on a known row (autowrap off, after column 80)
 };
 
 // Draws one frame: what the terminal shows, cell by cell, brought to the next screen.
@@ -126,7 +125,7 @@ class FrameDrawer {
   void startFrom(const ScreenModel& last) {
     for (int r = 1; r <= kRows; ++r)
       for (int c = 1; c <= kColumns; ++c) shown(r, c) = last.cell(r, c);
-    state_.cursor = {last.cursorRow(), last.cursorColumn(), false};
+    state_.cursor = {last.cursorRow(), last.cursorColumn()};
     state_.pen = {last.foreground(), last.background()};
   }
 
@@ -160,7 +159,7 @@ class FrameDrawer {
   /// and the colours as the next screen has them.
   void draw() {
     for (int r = 1; r <= kRows; ++r) drawRow(r);
-    moveTo(state_, next_.cursorRow(), next_.cursorColumn(), false);
+    moveTo(state_, next_.cursorRow(), next_.cursorColumn());
     out_ += colours(state_.pen, next_.foreground(), next_.background(), profile_);
   }
 
@@ -203,8 +202,8 @@ class FrameDrawer {
   }
 
   // Along row r from column `from` to column c, after the moves already in prefix.
-  void alongRow(const State& s, Way& best, const std::string& prefix, int r, int from, int c,
-                bool relativeMoves) const {
+  void alongRow(const State& s, Way& best, const std::string& prefix, int r, int from,
+                int c) const {
     auto consider = [&best](Way way) {
       if (way.cost < best.cost) best = std::move(way);
     };
@@ -215,37 +214,38 @@ class FrameDrawer {
     if (from < c) {
       std::size_t through = throughCost(s, r, from, c);
       if (through != kNever) consider({prefix, from, prefix.size() + through});
-      if (!relativeMoves) return;
       std::string right = prefix + move(c - from, 'C');
       consider({right, 0, right.size()});
       return;
     }
     std::string left = prefix + move(from - c, 'D');
     consider({left, 0, left.size()});
-    alongRow(s, best, prefix + "\r", r, 1, c, true);
+    alongRow(s, best, prefix + "\r", r, 1, c);
   }
 
-  // Takes the cursor to row r, column c the cheapest way; forGlyph when a glyph is written
-  // there next and nothing else, which a wrapped cursor may take as its way.
-  void moveTo(State& s, int r, int c, bool forGlyph) {
+  // Takes the cursor to row r, column c the cheapest way.
+  void moveTo(State& s, int r, int c) {
     Cursor& at = s.cursor;
     std::string jump = cursorTo(r, c);
     Way best{jump, 0, jump.size()};
-    if (at.wrapped) {
-      if (forGlyph && r == at.row + 1) alongRow(s, best, "", r, 1, c, false);
-    } else if (at.row > 0) {
+    if (at.row > 0) {
+      // Where the column is not known, only a CR says where the cursor stands.
+      bool columnKnown = at.column > 0;
       if (r == at.row) {
-        alongRow(s, best, "", r, at.column, c, true);
+        if (columnKnown)
+          alongRow(s, best, "", r, at.column, c);
+        else
+          alongRow(s, best, "\r", r, 1, c);
       } else if (r > at.row) {
         // CR LF never goes to row 25: on a terminal of 24 rows it would scroll.
         if (r < kRows) {
           std::string lines;
           for (int k = at.row; k < r; ++k) lines += "\r\n";
-          alongRow(s, best, lines, r, 1, c, true);
+          alongRow(s, best, lines, r, 1, c);
         }
-        alongRow(s, best, move(r - at.row, 'B'), r, at.column, c, true);
-      } else {
-        alongRow(s, best, move(at.row - r, 'A'), r, at.column, c, true);
+        if (columnKnown) alongRow(s, best, move(r - at.row, 'B'), r, at.column, c);
+      } else if (columnKnown) {
+        alongRow(s, best, move(at.row - r, 'A'), r, at.column, c);
       }
     }
     s.out += best.moves;
@@ -254,7 +254,7 @@ class FrameDrawer {
         appendGlyph(s.out, next_.cell(r, x).ch, profile_.charset);
         shown(r, x) = next_.cell(r, x);
       }
-    at = {r, c, false};
+    at = {r, c};
   }
 
   // Sets the pen for the cell at r, c. A blank needs only its background: its foreground is
@@ -279,31 +279,26 @@ class FrameDrawer {
   }
 
   void put(State& s, int r, int c) {
-    // After column 80 only the glyph itself is sure to land on the next row: terminals differ
-    // in what an SGR in between does to the wrap.
-    const Cell& cell = next_.cell(r, c);
-    bool penReady = s.pen.known() && s.pen.background == cell.background &&
-                    (isBlank(cell) || s.pen.foreground == cell.foreground);
-    moveTo(s, r, c, penReady);
+    moveTo(s, r, c);
     penFor(s, r, c);
     appendGlyph(s.out, next_.cell(r, c).ch, profile_.charset);
     shown(r, c) = next_.cell(r, c);
     if (c < kColumns)
       s.cursor.column = c + 1;
-    else if (profile_.wrapsAtOnce)
-      s.cursor.wrapped = true;
-    // Otherwise autowrap is off: the cursor stays in column 80.
+    else if (profile_.privateModes)
+      s.cursor.column = 0;  // autowrap off: still this row, in column 80 or 81
+    else
+      s.cursor = {};  // autowrap as the terminal has it: this row or the next
   }
 
   // Erases row r from column `at` (or from where the cursor stands, when that is between
   // tail and at) to its end, in the background of the row's last cell.
   void eraseTail(State& s, int r, int at, int tail) {
     int from = at;
-    if (!s.cursor.wrapped && s.cursor.row == r && s.cursor.column >= tail &&
-        s.cursor.column <= at)
+    if (s.cursor.row == r && s.cursor.column >= tail && s.cursor.column <= at)
       from = s.cursor.column;
     else
-      moveTo(s, r, at, false);
+      moveTo(s, r, at);
     int background = next_.cell(r, kColumns).background;
     if (!s.pen.known() || s.pen.background != background) {
       int foreground = s.pen.known() ? s.pen.foreground : 7;

@@ -36,6 +36,10 @@ class TestTerminal {
     /// 80 is written (on row 25 scrolling the whole screen), and homes the cursor when it
     /// erases the screen.
     WrapsAtOnce,
+    /// xterm's, SyncTERM's or a tmux pane's with more than 80 columns (132 here): as Strict,
+    /// but after column 80 the cursor goes on to column 81, off the model's screen, where
+    /// nothing may be drawn.
+    Wider,
   };
 
   explicit TestTerminal(const TerminalProfile& profile, Habit habit = Habit::Strict)
@@ -211,7 +215,7 @@ class TestTerminal {
     } else if (final == 'B' && plainNumber) {
       row = std::min(25, row + moves);
     } else if (final == 'C' && plainNumber) {
-      column = std::min(80, column + moves);
+      column = std::min(width(), column + moves);
     } else if (final == 'D' && plainNumber) {
       column = std::max(1, column - moves);
     } else if (final == 'J' && params == "2") {
@@ -265,17 +269,24 @@ class TestTerminal {
     }
   }
 
+  int width() const { return habit_ == Habit::Wider ? 132 : 80; }
+
   void glyph(char32_t c) {
     // The modern profile promises autowrap off before it draws.
-    if (profile_.privateModes && autowrap && habit_ == Habit::Strict)
+    if (profile_.privateModes && autowrap && habit_ != Habit::WrapsAtOnce)
       fault("drawn with autowrap on");
+    if (column > 80) {
+      fault("drawn in column " + std::to_string(column) + ", past the model's screen");
+      column = std::min(width(), column + 1);
+      return;
+    }
     if (pendingWrap_) {
       pendingWrap_ = false;
       column = 1;
       lineFeed();
     }
     cells_[(row - 1) * 80 + (column - 1)] = {c, foreground(), background()};
-    if (column < 80) {
+    if (column < width()) {
       ++column;
     } else if (habit_ == Habit::WrapsAtOnce) {
       column = 1;
@@ -305,11 +316,13 @@ struct TerminalSetup {
 };
 
 /// Every terminal a frame must come out right on: the BBS profile on ANSI.SYS and on xterm
-/// with autowrap left on, the modern one on xterm.
+/// with autowrap left on, the modern one on xterm, and both on a terminal wider than 80.
 inline constexpr TerminalSetup kTerminalSetups[] = {
     {kBbsProfile, TestTerminal::Habit::WrapsAtOnce, "BBS profile, wraps at once"},
     {kBbsProfile, TestTerminal::Habit::Strict, "BBS profile, xterm"},
     {kModernProfile, TestTerminal::Habit::Strict, "modern profile"},
+    {kBbsProfile, TestTerminal::Habit::Wider, "BBS profile, 132 columns"},
+    {kModernProfile, TestTerminal::Habit::Wider, "modern profile, 132 columns"},
 };
 
 /// The text of a frame without the escape sequences the renderer made.
