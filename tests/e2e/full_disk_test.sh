@@ -51,5 +51,20 @@ tr -d '\r' <"$disk/THETAG.TXT" | sed -n 2p | grep -qE '^\.\.\. (Tagline [0-9]{2}
 expect_eq "room again: the earlier tag's other name" "$(cat "$disk/kept")" "$(printf 'An earlier tag\r\n')"
 [ -n "$(find "$disk" -name '.qcar-*')" ] && fail "room again: a temporary file was left"
 
+# qcar-tag appending the block to a message on a full disk: the part that fitted is taken back.
+TAG=$(realpath "$(dirname "$0")/../../contrib/qcar-tag")
+node="$E2E_DIR/node"
+mkdir -p "$node"
+printf 'A quip\r\n' >"$node/TAGLINES"
+rm -f "$disk"/*
+# The message's one page has 20 bytes left, fewer than the block needs.
+head -c 4076 /dev/zero | tr '\0' m >"$disk/MSGTMP"
+message_sum=$(md5sum <"$disk/MSGTMP")
+cat /dev/zero >"$disk/filler" 2>/dev/null || true
+status=0
+(cd "$node" && QCAR=$QCAR "$TAG" "$disk/MSGTMP" </dev/null >/dev/null 2>"$E2E_DIR/err") || status=$?
+expect_eq "qcar-tag on a full disk: status" "$status" 1
+expect_eq "qcar-tag on a full disk: the message" "$(md5sum <"$disk/MSGTMP")" "$message_sum"
+
 umount "$disk"
 finish
