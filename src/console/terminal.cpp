@@ -47,9 +47,9 @@ termios gRaw;
 // once the default action is back. SIGTTIN and SIGTTOU are ignored too, so that they never
 // stop the program: a read in the background then fails, and raw mode waits for the
 // foreground.
-constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP, SIGTSTP,
-                                   SIGCONT, SIGPIPE, SIGTTIN, SIGTTOU};
-constexpr int kBlockedSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGCONT};
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM,  SIGQUIT, SIGHUP,  SIGTSTP,
+                                   SIGCONT, SIGWINCH, SIGPIPE, SIGTTIN, SIGTTOU};
+constexpr int kBlockedSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 struct sigaction gOldActions[std::size(kHandledSignals)];
 
 std::int64_t monotonicMs() {
@@ -228,6 +228,17 @@ void onContinue(int) {
   errno = savedErrno;
 }
 
+// A resized terminal may have cut off or moved what it showed (tmux and xterm drop the rows and
+// columns a smaller window had no room for): the screen is drawn again. Async-signal-safe.
+void onResize(int) {
+  int savedErrno = errno;
+  if (gActive && inForeground()) {
+    gRedraw = 1;
+    if (gWaiting) wake(SIGWINCH);
+  }
+  errno = savedErrno;
+}
+
 sigset_t blockedSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -243,10 +254,11 @@ void installHandlers() {
     if (gOldActions[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     bool ignored = sig == SIGPIPE || sig == SIGTTIN || sig == SIGTTOU;
-    action.sa_handler = ignored          ? SIG_IGN
-                        : sig == SIGTSTP ? onStop
-                        : sig == SIGCONT ? onContinue
-                                         : onEndSignal;
+    action.sa_handler = ignored           ? SIG_IGN
+                        : sig == SIGTSTP  ? onStop
+                        : sig == SIGCONT  ? onContinue
+                        : sig == SIGWINCH ? onResize
+                                          : onEndSignal;
     // No handler interrupts another; SA_RESTART spares the rest of the program EINTR.
     action.sa_mask = blockedSignals();
     action.sa_flags = SA_RESTART;

@@ -314,6 +314,14 @@ class ChildOnPty {
     if (write(master_, bytes.data(), bytes.size()) < 0) std::abort();
   }
   void signal(int sig) { kill(pid_, sig); }
+  // Gives the pseudo-terminal a new size, as a terminal window does: the kernel sends SIGWINCH
+  // to the group in the foreground.
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
   // Whether the child is stopped now.
   bool stopped() {
     int status;
@@ -572,6 +580,21 @@ TEST(Terminal, StopRestoresAndContinueRedraws) {
   child.signal(SIGTERM);
   EXPECT_EQ(child.waitExit(), 143);
   EXPECT_EQ(count(child.output, kRestore), 2u);
+}
+
+// A window made smaller and larger again has lost rows and columns of the screen: a resize
+// draws the whole screen again, and the program runs on in raw mode.
+TEST(Terminal, AResizedTerminalIsDrawnAgain) {
+  ChildOnPty child(Group::kOrphaned);
+  ASSERT_TRUE(child.waitReady());
+  child.resize(20, 60);
+  child.resize(25, 80);
+  EXPECT_TRUE(child.waitOutput("\x1b[2J", 2)) << ::testing::PrintToString(child.output);
+  EXPECT_EQ(child.settings().c_lflag & (ICANON | ECHO), 0u);
+  child.type("k");
+  EXPECT_TRUE(child.waitText("waitingk"));
+  child.type("\x03");
+  EXPECT_EQ(child.waitExit(), 130);
 }
 
 // A BBS that stops reading the program's pty, then ends it with a signal: the frame on its way
