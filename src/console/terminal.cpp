@@ -72,30 +72,31 @@ void writeRaw(int fd, const char* data, std::size_t size) {
 // A terminal that takes no byte of the restore for this long is read by nobody (a BBS that
 // stopped reading the program's pty, a pipe whose reader hangs): the program ends without it.
 constexpr int kRestorePatienceMs = 2000;
+constexpr int kRestoreRetryMs = 20;
 
-// Writes all of it, unless the descriptor takes nothing for kRestorePatienceMs: a signal must
+// Writes all of it, unless the descriptor takes no byte for kRestorePatienceMs: a signal must
 // end the program even while a frame is stuck on its way. The descriptor is non-blocking only
 // meanwhile. Async-signal-safe.
 void writeWithPatience(int fd, const char* data, std::size_t size) {
   int flags = fcntl(fd, F_GETFL);
   bool nonBlocking =
       flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-  while (size > 0) {
+  for (int waitedMs = 0; size > 0 && waitedMs < kRestorePatienceMs;) {
     ssize_t n = write(fd, data, size);
     if (n > 0) {
       data += n;
       size -= static_cast<std::size_t>(n);
+      waitedMs = 0;
+    } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Not poll for POLLOUT: a serial line reports it only once its buffer has all but
+      // drained, seconds at 2,400 bps, while it takes a few bytes at every moment.
+      poll(nullptr, 0, kRestoreRetryMs);
+      waitedMs += kRestoreRetryMs;
+    } else {
+      break;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd, POLLOUT, 0};
-      int ready;
-      do ready = poll(&out, 1, kRestorePatienceMs);
-      while (ready < 0 && errno == EINTR);
-      if (ready > 0) continue;
-    }
-    break;
   }
   if (nonBlocking) fcntl(fd, F_SETFL, flags);
 }
