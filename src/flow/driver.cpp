@@ -53,12 +53,12 @@ void chooseTag() {
     chooseRandomTag();
 }
 
-[[noreturn]] void finish() {
+[[noreturn]] void finish(const std::string& tagFileName) {
   clearScreen();
   setColor(9, 0);
   printLine(kRule);
   setColor(15, 0);
-  writeTag(currentTag);
+  writeTag(currentTag, tagFileName);
   setColor(9, 0);
   printLine(kRule);
   closeAllFiles();
@@ -78,6 +78,8 @@ void chooseTag() {
   reportInstalled = true;
   // Closed again once the report is installed, so a failing close is reported on the screen.
   closeAllFiles();
+  // Whatever way this run ends, no earlier run's tag is left to be taken for this one's.
+  const std::string tagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   setColor(8);
   printText("[Reading Configuration File...]");
@@ -85,7 +87,7 @@ void chooseTag() {
   loadSettings();
   checkTaglineFile();
   chooseTag();
-  finish();
+  finish(tagFileName);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr int kUsageStatus = 64;
 void usage() {
   std::fputs(
       "usage: qcar [--charset=auto|utf8|cp437] [--idle=SECONDS] [--config=FILE] "
-      "[--caller=NAME] [--help] [--version] [/switches...]\n",
+      "[--caller=NAME] [--door] [--help] [--version] [/switches...]\n",
       stderr);
 }
 
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   std::string configFile;
   std::string caller;
   bool help = false;
+  bool door = false;
   std::size_t first = 0;
   for (; first < arguments.size(); ++first) {
     std::string_view option = arguments[first];
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     }
     if (option == "--help") {
       help = true;
+    } else if (option == "--door") {
+      door = true;
     } else if (option == "--version") {
       std::puts("qcar 1.06 (Quipcarouselle v1.06, tearline v1.6)");
       return 0;
@@ -117,6 +120,7 @@ int main(int argc, char** argv) {
                          : charset == "cp437" ? qcar::Charset::Cp437
                                               : qcar::detectCharset();
   qcar::setConfigFile(configFile);
+  qcar::setDoorMode(door);
   // The name comes as the caller's keys would: in the terminal's character set.
   qcar::setCallerName(qcar::cleanCallerName(caller, chosen));
   qcar::RunOutcome outcome;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/dos_path.h"
 #include "console/files.h"
 #include "console/numbers.h"
 #include "console/run_error.h"
@@ -30,9 +31,17 @@ std::string blanks(long long count) {
 
 }  // namespace
 
-void writeTag(std::string& tag) {
+std::string removeOldTag() {
+  std::string name = matchEntry("", kTagFileName);
+  // The writer matches the name in any case, and a BBS may read any of them: none may outlive
+  // the run.
+  for (const std::string& old : entriesMatching("", kTagFileName)) removeFile(old);
+  return name;
+}
+
+void writeTag(std::string& tag, const std::string& fileName) {
   setColor(15, 0);
-  openFile("THETAG.TXT", kTagFileNumber, FileMode::Output, FileAccess::Write,
+  openFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write,
            FileSharing::Shared);
   if (settings.stripLineFeeds) {
     printText("[Stripping Line Feeds.........]");

@@ -26,11 +26,13 @@ class ProgramTest : public ::testing::Test {
     installClock(&clock_);
     setConfigFile("");
     setCallerName("");
+    setDoorMode(false);
   }
   ~ProgramTest() override {
     installClock(nullptr);
     setConfigFile("");
     setCallerName("");
+    setDoorMode(false);
   }
 
   /// Runs with this tail (as typed after the program name) and these keys.
