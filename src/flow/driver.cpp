@@ -12,6 +12,7 @@
 #include "console/run_error.h"
 #include "flow/error_report.h"
 #include "flow/help_screen.h"
+#include "output/message_tag.h"
 #include "output/tag_writer.h"
 #include "selection/lister.h"
 #include "selection/random_chooser.h"
@@ -81,6 +82,7 @@ void chooseTag() {
   // Whatever way this run ends, no earlier run's tag is left to be taken for this one's.
   const std::string tagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
+  checkMessage();
   setColor(8);
   printText("[Reading Configuration File...]");
   locate(std::nullopt, 1);

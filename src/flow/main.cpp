@@ -18,6 +18,7 @@
 #include "console/terminal_profile.h"
 #include "flow/driver.h"
 #include "flow/options.h"
+#include "output/message_tag.h"
 #include "settings/settings.h"
 
 namespace {
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
                                                       : qcar::detectCharset();
   qcar::setConfigFile(options.configFile);
   qcar::setDoorMode(options.door);
+  qcar::setMessageFile(options.messageFile);
   // The name comes as the caller's keys would: in the terminal's character set.
   if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller, chosen));
   qcar::RunOutcome outcome;

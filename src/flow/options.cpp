@@ -7,7 +7,7 @@ namespace qcar {
 
 const char* const kUsageLine =
     "usage: qcar [-h|--help] [--version] [--charset=auto|utf8|cp437] [--idle=SECONDS] "
-    "[--config=FILE] [--caller=NAME] [--door] [--] [/SWITCH...]";
+    "[--config=FILE] [--caller=NAME] [--door] [--message=FILE] [--] [/SWITCH...]";
 
 namespace {
 
@@ -59,6 +59,12 @@ const OptionRule kRules[] = {
        // A native path, as the sysop's shell or BBS gives it: none of the DOS name rules.
        if (!value || value->empty()) return "qcar: --config takes a file name";
        o.configFile = *value;
+       return "";
+     }},
+    {"--message",
+     [](Options& o, auto value) -> std::string {
+       if (!value || value->empty()) return "qcar: --message takes a file name";
+       o.messageFile = *value;
        return "";
      }},
     {"--caller",

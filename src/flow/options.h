@@ -17,6 +17,7 @@ struct Options {
   std::string configFile;        ///< empty: qcar.cfg in the current folder
   std::optional<std::string> caller;
   bool door = false;
+  std::string messageFile;  ///< empty: no message to tag
   bool help = false;
   bool version = false;  ///< print the version and nothing else
   std::vector<std::string> tail;

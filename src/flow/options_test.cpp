@@ -13,7 +13,8 @@ using Arguments = std::vector<std::string>;
 
 TEST(Options, EachOptionSetsItsFieldAndTheRestIsTheTail) {
   ParsedOptions parsed = parseOptions({"--charset=cp437", "--idle=300", "--config=/srv/a b.cfg",
-                                       "--caller=Ann Lee", "--door", "/MENU", "--help", "x"});
+                                       "--caller=Ann Lee", "--door", "--message=../m s g",
+                                       "/MENU", "--help", "x"});
   EXPECT_EQ(parsed.complaint, "");
   const Options& o = parsed.options;
   EXPECT_EQ(o.charset, "cp437");
@@ -21,6 +22,7 @@ TEST(Options, EachOptionSetsItsFieldAndTheRestIsTheTail) {
   EXPECT_EQ(o.configFile, "/srv/a b.cfg");
   EXPECT_EQ(o.caller, "Ann Lee");
   EXPECT_TRUE(o.door);
+  EXPECT_EQ(o.messageFile, "../m s g");
   EXPECT_FALSE(o.help);  // past the first switch it is part of the tail
   EXPECT_EQ(o.tail, (Arguments{"/MENU", "--help", "x"}));
 
@@ -83,6 +85,8 @@ TEST(Options, WhatIsRefusedIsNamed) {
       {"--config", "qcar: --config takes a file name"},
       {"--config=", "qcar: --config takes a file name"},
       {"--caller", "qcar: --caller takes a name (--caller=NAME)"},
+      {"--message", "qcar: --message takes a file name"},
+      {"--message=", "qcar: --message takes a file name"},
       {"--door=yes", "qcar: --door takes no value"},
       {"--help=me", "qcar: --help takes no value"},
       {"--version=", "qcar: --version takes no value"},
