@@ -10,7 +10,6 @@
 #include <cerrno>
 
 #include "console/file_writes.h"
-#include "console/line_rules.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
 
@@ -67,7 +66,10 @@ std::string firstLineEnd(const MessageFd& message) {
     std::string bytes = message.read(at, static_cast<off_t>(kChunk) + 1);
     std::string_view chunk(bytes.data(), std::min(bytes.size(), kChunk));
     std::size_t stop = chunk.find_first_of(std::string_view("\r\n\x1a", 3));
-    if (stop != std::string_view::npos) return messageLineEnd(std::string_view(bytes).substr(stop));
+    if (stop == std::string_view::npos) continue;
+    if (bytes[stop] == '\n') return "\n";
+    if (bytes[stop] == '\r') return stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? "\r\n" : "\r";
+    break;  // an end mark before any line end
   }
   return "\r\n";
 }
@@ -88,23 +90,6 @@ std::string inLineEnds(std::string_view block, std::string_view lineEnd) {
 }
 
 }  // namespace
-
-std::string messageLineEnd(std::string_view firstBytes) {
-  LineScanState state;
-  for (std::size_t i = 0; i < firstBytes.size(); ++i) {
-    switch (stepLine(static_cast<unsigned char>(firstBytes[i]), state)) {
-      case LineByte::LineEnd:
-        if (firstBytes[i] == '\n') return "\n";
-        return i + 1 < firstBytes.size() && firstBytes[i + 1] == '\n' ? "\r\n" : "\r";
-      case LineByte::DataEnd:
-        return "\r\n";
-      case LineByte::Text:
-      case LineByte::Dropped:
-        break;
-    }
-  }
-  return "\r\n";
-}
 
 MessageFacts readMessageFacts(const std::string& path) {
   MessageFd message(path, O_RDONLY);

@@ -12,7 +12,6 @@
 #include "console/line_rules.h"
 #include "console/message_file.h"
 #include "output/tag_writer.h"
-#include "settings/settings.h"
 
 namespace qcar {
 namespace {
@@ -38,14 +37,22 @@ bool isOurTearline(const std::string& line) {
              std::string_view::npos;
 }
 
-// Whether the text ends with our tearline, or with our tearline and the built-in origin line,
-// blank lines after them aside.
+// What a mail reader or a BBS may put after the editor's text: another program's tearline or an
+// origin line (MultiMail adds "--- MultiMail/Linux v0.52" to a reply, and gives it back with
+// the text when the reply is edited again).
+bool addedAfterTheText(const std::string& line) {
+  return line.compare(0, 4, "--- ") == 0 || line.compare(0, 11, " * Origin: ") == 0;
+}
+
+// Whether the text ends in a block of ours: our tearline is its last line, blank lines and the
+// lines others add after a message aside.
 bool endsInOurBlock(std::string_view lastBytes) {
   std::vector<std::string> lines = linesOf(lastBytes);
-  while (!lines.empty() && blank(lines.back())) lines.pop_back();
-  if (lines.empty()) return false;
-  if (isOurTearline(lines.back())) return true;
-  return lines.size() >= 2 && lines.back() == kBuiltInOrigin && isOurTearline(lines[lines.size() - 2]);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (isOurTearline(*line)) return true;
+    if (!blank(*line) && !addedAfterTheText(*line)) return false;
+  }
+  return false;
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ const std::string& messageFile();
 
 /// Before anything is chosen: a missing or empty message raises 53 (an aborted message is never
 /// tagged), and the caller's name comes from the BBS's info file beside it when none was given.
-/// A message that already ends in a block of ours (saved again after an earlier run tagged it)
-/// keeps that one: the run says so and ends, as the lister's Q does. Without a message, nothing.
+/// A message that already ends in a block of ours (saved again after an earlier run tagged it;
+/// blank lines, and tearlines and origin lines that others add after a message, aside) keeps
+/// that one: the run says so and ends, as the lister's Q does. Without a message, nothing.
 void checkMessage();
 
 /// Appends the block to the message in the message's own line ends, all or nothing; a run

@@ -160,6 +160,9 @@ TEST_F(MessageRun, AMessageThatEndsInOurBlockIsNotTaggedAgain) {
       {"centre mode", std::string("Hi\r\n" + std::string(29, ' ') + "--- QCAR v1.6 [R] ---\r\n\r\n")},
       {"blank lines and an end mark after it", kLetter + kBlock + "  \r\n\r\n\x1a"},
       {"no line end after the tearline", std::string("Hi\r\n--- QCAR v1.6 [R]")},
+      {"a reader's tearline after it, as MultiMail gives a reply back to edit",
+       "Hi\n" + lfBlock("Old quip") + " \n--- MultiMail/Linux v0.52"},
+      {"a board's origin line after it", kLetter + kBlock + " * Origin: Some Board (1:2/3)\r\n"},
   };
   for (const auto& c : cases) {
     writeFile("MSGTMP", c.message);
