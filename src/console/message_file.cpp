@@ -29,7 +29,7 @@ class MessageFd {
     fd_ = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) raiseNative(errno, NativeCause::OpenInput);
     struct stat st;
-    int code = fstat(fd_, &st) != 0 ? codeForNative(errno, NativeCause::Open)
+    int code = fstat(fd_, &st) != 0   ? codeForNative(errno, NativeCause::Open)
                : !S_ISREG(st.st_mode) ? 75
                                       : 0;
     if (code != 0) {
@@ -68,7 +68,8 @@ std::string firstLineEnd(const MessageFd& message) {
     std::size_t stop = chunk.find_first_of(std::string_view("\r\n\x1a", 3));
     if (stop == std::string_view::npos) continue;
     if (bytes[stop] == '\n') return "\n";
-    if (bytes[stop] == '\r') return stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? "\r\n" : "\r";
+    if (bytes[stop] == '\r')
+      return stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? "\r\n" : "\r";
     break;  // an end mark before any line end
   }
   return "\r\n";

@@ -21,10 +21,10 @@ MessageFacts readMessageFacts(const std::string& path);
 /// Appends the block (lines ended by CR LF or CR, as THETAG.TXT holds them) to the message file
 /// in the message's own line ends, those of its first line (CR LF when it has no line end before
 /// an end mark): the block's very bytes when the message uses CR LF, else with each line end in
-/// the message's form (LF alone, or CR alone), a line end first when the message's last line has none. One
-/// write, all or nothing, from an end mark in the last 128 bytes (see appendWholly). A file gone
-/// meanwhile raises 53 and is not made again; an exclusive flock or another program's record
-/// lock on it raises 70 at once.
+/// the message's form (LF alone, or CR alone), a line end first when the message's last line
+/// has none. One write, all or nothing, from an end mark in the last 128 bytes (see
+/// appendWholly). A file gone meanwhile raises 53 and is not made again; an exclusive flock or
+/// another program's record lock on it raises 70 at once.
 void appendToMessage(const std::string& path, std::string_view block);
 
 }  // namespace qcar

@@ -1,7 +1,9 @@
 // Tagging the message itself: one block per message, only when there is a message to tag.
 #include "output/message_tag.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

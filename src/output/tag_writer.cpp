@@ -52,8 +52,7 @@ std::string removeOldTag() {
 
 void writeTag(std::string& tag, const std::string& fileName) {
   setColor(15, 0);
-  openFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write,
-           FileSharing::Shared);
+  openFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write, FileSharing::Shared);
   block.clear();
   if (settings.stripLineFeeds) {
     printText("[Stripping Line Feeds.........]");
