@@ -28,6 +28,11 @@ work=$(mktemp -d /tmp/qcar-package-XXXXXX)
 cp /usr/share/qcar/TAGLINES "$work/"
 (cd "$work" && qcar --charset=cp437 </dev/null >/dev/null) || fail "a default run failed"
 grep -q -- '--- QCAR v1.6 \[R\]' "$work/THETAG.TXT" 2>/dev/null || fail "a default run wrote no tag"
+# The glue finds the file it sources beside it.
+printf 'Hello.\r\n' >"$work/MSGTMP"
+(cd "$work" && qcar-tag MSGTMP </dev/null >/dev/null) ||
+  fail "qcar-tag failed"
+grep -q -- '--- QCAR v1.6 \[R\]' "$work/MSGTMP" || fail "qcar-tag put no tag in the message"
 rm -rf "$work"
 
 [ "$failures" -eq 0 ] || exit 1

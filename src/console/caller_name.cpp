@@ -1,4 +1,5 @@
-// The caller's name: the bytes given on the command line, cleaned as typed keys are.
+// The caller's name: the bytes given on the command line or by an info file, cleaned as typed
+// keys are.
 #include "console/caller_name.h"
 
 #include <utility>
@@ -9,7 +10,8 @@
 namespace qcar {
 namespace {
 
-std::string name;
+std::string givenName;
+std::string infoFileName;
 
 void trimBlanks(std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -45,8 +47,10 @@ std::string cleanCallerName(std::string_view given, Charset charset) {
   return cleaned;
 }
 
-void setCallerName(std::string given) { name = std::move(given); }
+void setCallerName(std::string name) { givenName = std::move(name); }
 
-const std::string& callerName() { return name; }
+void setInfoFileCallerName(std::string name) { infoFileName = std::move(name); }
+
+const std::string& callerName() { return givenName.empty() ? infoFileName : givenName; }
 
 }  // namespace qcar

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/run_error.h"
@@ -13,7 +14,7 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool sameIgnoringCase(const std::string& a, const char* b) {
+bool sameIgnoringCase(std::string_view a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i)
@@ -26,23 +27,25 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The entry of folder that matches name: itself when it exists, else the first entry that
-// differs only in letter case, else the name as written.
+}  // namespace
+
 std::string matchEntry(const std::string& folder, const std::string& name) {
   struct stat st;
   if (lstat(joinPath(folder, name).c_str(), &st) == 0) return name;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return name;
-  std::string best;
-  while (dirent* entry = readdir(dir)) {
-    if (sameIgnoringCase(name, entry->d_name) && (best.empty() || best > entry->d_name))
-      best = entry->d_name;
-  }
-  closedir(dir);
-  return best.empty() ? name : best;
+  std::vector<std::string> matches = entriesMatching(folder, name);
+  return matches.empty() ? name : matches.front();
 }
 
-}  // namespace
+std::vector<std::string> entriesMatching(const std::string& folder, std::string_view name) {
+  std::vector<std::string> matches;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return matches;
+  while (dirent* entry = readdir(dir))
+    if (sameIgnoringCase(name, entry->d_name)) matches.push_back(entry->d_name);
+  closedir(dir);
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
 
 std::string nativePath(std::string_view dos) {
   if (dos.empty()) raiseRunError(52);

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qcar {
 
@@ -11,5 +12,13 @@ namespace qcar {
 /// folder's entries ignoring letter case, an exact match first, and a part that matches
 /// nothing stays as written. An empty path raises 52, a drive letter 68, a NUL byte 64.
 std::string nativePath(std::string_view dos);
+
+/// The entry of a native folder ("" for the current one) that the DOS rules take for a name:
+/// the name itself when it exists, else the first entry in byte order that differs from it only
+/// in letter case, else the name as written.
+std::string matchEntry(const std::string& folder, const std::string& name);
+/// Every entry of a native folder ("" for the current one) that is this name in some letter
+/// case, sorted.
+std::vector<std::string> entriesMatching(const std::string& folder, std::string_view name);
 
 }  // namespace qcar

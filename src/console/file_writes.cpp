@@ -268,7 +268,7 @@ int writeWholly(int fd, std::string_view data) {
   return 0;
 }
 
-void appendWholly(int fd, std::string_view data, AppendPlace& place) {
+void appendWholly(int fd, std::string_view data, AppendPlace& place, std::string_view lineEnd) {
   if (data.empty()) return;
   SignalHold hold;
   AppendLock lock(fd);
@@ -296,7 +296,7 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place) {
   // write left open (writeText, then writeLine).
   std::string bytes;
   bool ownOpenLine = place.lineOpen && place.end == static_cast<std::int64_t>(start);
-  if (!ownOpenLine && endsInsideALine(fd, start, tail, tailStart)) bytes = "\r\n";
+  if (!ownOpenLine && endsInsideALine(fd, start, tail, tailStart)) bytes = lineEnd;
   bytes.append(data);
 
   if (start < st.st_size && ftruncate(fd, start) != 0) raiseNative(errno, NativeCause::Write);

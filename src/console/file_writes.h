@@ -48,9 +48,10 @@ struct AppendPlace {
 };
 
 /// Appends the data in one write under the append lock: from an end mark (Ctrl-Z) in the last
-/// 128 bytes when there is one, after a CR LF when the file's last line has no end (unless it
-/// is the line this file's own last write left open). A write that fails cuts the file back
-/// to where the append began and raises its error.
-void appendWholly(int fd, std::string_view data, AppendPlace& place);
+/// 128 bytes when there is one, after a line end (CR LF, or the one given) when the file's last
+/// line has no end (unless it is the line this file's own last write left open). A write that
+/// fails cuts the file back to where the append began and raises its error.
+void appendWholly(int fd, std::string_view data, AppendPlace& place,
+                  std::string_view lineEnd = "\r\n");
 
 }  // namespace qcar

@@ -334,6 +334,14 @@ void closeAllFiles() {
   for (int n = 1; n <= kMaxFiles; ++n) closeFile(n);
 }
 
+void removeFile(const std::string& path) {
+  while (::unlink(path.c_str()) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == ENOENT) return;
+    raiseNative(errno, NativeCause::Open);
+  }
+}
+
 void abandonAllFiles() {
   for (auto& f : table) {
     if (!f) continue;

@@ -31,6 +31,9 @@ void openNativeFile(std::string_view path, int number, FileMode mode, FileAccess
 void closeFile(int number);
 /// Closes every open file, flushing each.
 void closeAllFiles();
+/// Removes what stands at this native path: a file, or a link itself and never what it leads to.
+/// Nothing there is no error; a folder, or one that may not be written, raises 75.
+void removeFile(const std::string& path);
 /// Closes every open file and ignores what fails: the last act before the program ends. An
 /// output file still open is dropped, never put in place: the run did not finish it.
 void abandonAllFiles();

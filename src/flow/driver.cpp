@@ -12,6 +12,7 @@
 #include "console/run_error.h"
 #include "flow/error_report.h"
 #include "flow/help_screen.h"
+#include "output/message_tag.h"
 #include "output/tag_writer.h"
 #include "selection/lister.h"
 #include "selection/random_chooser.h"
@@ -53,12 +54,12 @@ void chooseTag() {
     chooseRandomTag();
 }
 
-[[noreturn]] void finish() {
+[[noreturn]] void finish(const std::string& tagFileName) {
   clearScreen();
   setColor(9, 0);
   printLine(kRule);
   setColor(15, 0);
-  writeTag(currentTag);
+  writeTag(currentTag, tagFileName);
   setColor(9, 0);
   printLine(kRule);
   closeAllFiles();
@@ -78,14 +79,17 @@ void chooseTag() {
   reportInstalled = true;
   // Closed again once the report is installed, so a failing close is reported on the screen.
   closeAllFiles();
+  // Whatever way this run ends, no earlier run's tag is left to be taken for this one's.
+  const std::string tagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
+  checkMessage();
   setColor(8);
   printText("[Reading Configuration File...]");
   locate(std::nullopt, 1);
   loadSettings();
   checkTaglineFile();
   chooseTag();
-  finish();
+  finish(tagFileName);
 }
 
 }  // namespace

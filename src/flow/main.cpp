@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/caller_name.h"
@@ -18,28 +17,13 @@
 #include "console/terminal.h"
 #include "console/terminal_profile.h"
 #include "flow/driver.h"
+#include "flow/options.h"
+#include "output/message_tag.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr int kUsageStatus = 64;
-
-void usage() {
-  std::fputs(
-      "usage: qcar [--charset=auto|utf8|cp437] [--idle=SECONDS] [--config=FILE] "
-      "[--caller=NAME] [--help] [--version] [/switches...]\n",
-      stderr);
-}
-
-bool parseSeconds(std::string_view text, int& seconds) {
-  if (text.empty() || text.size() > 6) return false;
-  seconds = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    seconds = seconds * 10 + (c - '0');
-  }
-  return true;
-}
 
 // A standard descriptor that the caller closed would go to the next file the program opens: the
 // terminal's wake pipe would become the keyboard (a lister that waits for ever, or reads its own
@@ -64,64 +48,29 @@ int main(int argc, char** argv) {
   // A file-size limit is a full disk here: the write fails and becomes error 61 instead of
   // killing the program halfway through a line.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  std::string charset = "auto";
-  int idleSeconds = 0;
-  std::string configFile;
-  std::string caller;
-  bool help = false;
-  std::size_t first = 0;
-  for (; first < arguments.size(); ++first) {
-    std::string_view option = arguments[first];
-    if (option.substr(0, 2) != "--") break;
-    if (option == "--") {
-      ++first;
-      break;
-    }
-    if (option == "--help") {
-      help = true;
-    } else if (option == "--version") {
-      std::puts("qcar 1.06 (Quipcarouselle v1.06, tearline v1.6)");
-      return 0;
-    } else if (option.substr(0, 10) == "--charset=") {
-      charset = option.substr(10);
-      if (charset != "auto" && charset != "utf8" && charset != "cp437") {
-        usage();
-        return kUsageStatus;
-      }
-    } else if (option.substr(0, 7) == "--idle=") {
-      if (!parseSeconds(option.substr(7), idleSeconds)) {
-        usage();
-        return kUsageStatus;
-      }
-    } else if (option.substr(0, 9) == "--config=") {
-      // A native path, as the sysop's shell or BBS gives it: none of the DOS name rules.
-      configFile = option.substr(9);
-      if (configFile.empty()) {
-        usage();
-        return kUsageStatus;
-      }
-    } else if (option.substr(0, 9) == "--caller=") {
-      caller = option.substr(9);
-    } else {
-      usage();
-      return kUsageStatus;
-    }
+  qcar::ParsedOptions parsed = qcar::parseOptions({argv + 1, argv + argc});
+  if (!parsed.complaint.empty()) {
+    std::fprintf(stderr, "%s\n%s\n", parsed.complaint.c_str(), qcar::kUsageLine);
+    return kUsageStatus;
   }
-  if (help)
-    qcar::setCommandArguments({"/?"});
-  else
-    qcar::setCommandArguments({arguments.begin() + static_cast<long>(first), arguments.end()});
+  const qcar::Options& options = parsed.options;
+  if (options.version) {
+    std::puts("qcar 1.06 (Quipcarouselle v1.06, tearline v1.6)");
+    return 0;
+  }
+  qcar::setCommandArguments(options.help ? std::vector<std::string>{"/?"} : options.tail);
 
-  qcar::Charset chosen = charset == "utf8"    ? qcar::Charset::Utf8
-                         : charset == "cp437" ? qcar::Charset::Cp437
-                                              : qcar::detectCharset();
-  qcar::setConfigFile(configFile);
+  qcar::Charset chosen = options.charset == "utf8"    ? qcar::Charset::Utf8
+                         : options.charset == "cp437" ? qcar::Charset::Cp437
+                                                      : qcar::detectCharset();
+  qcar::setConfigFile(options.configFile);
+  qcar::setDoorMode(options.door);
+  qcar::setMessageFile(options.messageFile);
   // The name comes as the caller's keys would: in the terminal's character set.
-  qcar::setCallerName(qcar::cleanCallerName(caller, chosen));
+  if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller, chosen));
   qcar::RunOutcome outcome;
   {
-    qcar::Terminal terminal(qcar::profileFor(chosen), idleSeconds);
+    qcar::Terminal terminal(qcar::profileFor(chosen), options.idleSeconds);
     qcar::Console console(terminal, terminal);
     qcar::installConsole(&console);
     outcome = qcar::runQcar();

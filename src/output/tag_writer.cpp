@@ -4,9 +4,11 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/dos_path.h"
 #include "console/files.h"
 #include "console/numbers.h"
 #include "console/run_error.h"
+#include "output/message_tag.h"
 #include "output/tag_transforms.h"
 #include "settings/settings.h"
 
@@ -15,12 +17,22 @@ namespace {
 
 constexpr int kTagFileNumber = 20;
 
+// The bytes written to the tag file, kept for the message that --message names.
+std::string block;
+
+void put(const std::string& text) {
+  writeText(kTagFileNumber, text);
+  block += text;
+}
+
+void putLine(const std::string& text) { put(text + "\r\n"); }
+
 // The header lines and the tag line end with CR alone for editors that refuse line feeds.
 void writeEndedLine(const std::string& text) {
   if (settings.stripLineFeeds)
-    writeText(kTagFileNumber, text + "\r");
+    put(text + "\r");
   else
-    writeLine(kTagFileNumber, text);
+    putLine(text);
 }
 
 std::string blanks(long long count) {
@@ -30,20 +42,28 @@ std::string blanks(long long count) {
 
 }  // namespace
 
-void writeTag(std::string& tag) {
+std::string removeOldTag() {
+  std::string name = matchEntry("", kTagFileName);
+  // The writer matches the name in any case, and a BBS may read any of them: none may outlive
+  // the run.
+  for (const std::string& old : entriesMatching("", kTagFileName)) removeFile(old);
+  return name;
+}
+
+void writeTag(std::string& tag, const std::string& fileName) {
   setColor(15, 0);
-  openFile("THETAG.TXT", kTagFileNumber, FileMode::Output, FileAccess::Write,
-           FileSharing::Shared);
+  openFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  block.clear();
   if (settings.stripLineFeeds) {
     printText("[Stripping Line Feeds.........]");
     locate(std::nullopt, 1);
   }
   // The lead line ends with CR alone in both modes.
-  writeText(kTagFileNumber, " \r");
+  put(" \r");
   for (const std::string* title : {&settings.title1, &settings.title2, &settings.title3})
     if (*title != "NO") writeEndedLine(*title);
   if (settings.tagPrefix != "NO" && !settings.centerTag)
-    writeText(kTagFileNumber, settings.tagPrefix);
+    put(settings.tagPrefix);
 
   if (tag.find('@') != std::string::npos) transformTag(tag);
 
@@ -66,13 +86,16 @@ void writeTag(std::string& tag) {
   if (settings.centerTag) {
     std::string framed = tearline + " ---";
     tabColumn = roundHalfEven((80.0 - static_cast<double>(framed.size())) / 2.0);
-    tabTo(kTagFileNumber, static_cast<int>(tabColumn));
-    writeLine(kTagFileNumber, framed);
+    // The tab to column w: the tag line's end (CR) left the file in column 0.
+    if (tabColumn > 1) put(blanks(tabColumn - 1));
+    putLine(framed);
   } else {
-    writeLine(kTagFileNumber, tearline);
+    putLine(tearline);
   }
-  writeLine(kTagFileNumber, settings.originLine);
+  putLine(settings.originLine);
   closeAllFiles();
+  // The message gets the block only once THETAG.TXT is whole.
+  tagMessage(block);
 
   setColor(15, 0);
   printLine(settings.title1);

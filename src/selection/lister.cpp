@@ -12,6 +12,7 @@
 #include "console/environment.h"
 #include "console/files.h"
 #include "console/numbers.h"
+#include "console/offered_file.h"
 #include "selection/random_chooser.h"
 #include "selection/tagline_file.h"
 #include "settings/settings.h"
@@ -167,15 +168,31 @@ After takeByNumber(Listing& listing) {
   return After::Done;
 }
 
-// Asks until the name given is a file that holds data; a missing one is left behind empty.
-After anotherFile(Listing& listing) {
-  for (;;) {
-    clearPromptArea();
-    settings.tagFile = askField("Enter Path and Name of Tagline File: ");
+// Whether the file an answer names holds data. For a caller of a BBS only the sysop's files
+// count (see offeredTagFile), and a name refused, missing or empty asks again alike, so that the
+// screen never tells which; at their own machine a user may name any file, and a missing one is
+// left behind empty.
+bool takeAnswer(const std::string& answer, const std::string& configuredTagFile) {
+  if (doorMode() && !answer.empty()) {
+    std::optional<std::string> offered = offeredTagFile(configuredTagFile, answer);
+    if (!offered) return false;
+    settings.tagFile = *offered;
+    openFile(settings.tagFile, kProbeFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  } else {
+    settings.tagFile = answer;
     openFile(settings.tagFile, kProbeFile, FileMode::RandomAccess, FileAccess::Unstated,
              FileSharing::Unstated);
-    if (fileLength(kProbeFile) != 0) break;
-    closeFile(kProbeFile);
+  }
+  if (fileLength(kProbeFile) != 0) return true;
+  closeFile(kProbeFile);
+  return false;
+}
+
+// Asks until the name given is a file that holds data.
+After anotherFile(Listing& listing, const std::string& configuredTagFile) {
+  for (;;) {
+    clearPromptArea();
+    if (takeAnswer(askField("Enter Path and Name of Tagline File: "), configuredTagFile)) break;
   }
   setColor(std::nullopt, 0);
   start(listing);
@@ -242,12 +259,12 @@ After back(Listing& listing) {
 }
 
 // Waits for a key that means something here; any other key does nothing at all.
-After obeyCommand(Listing& listing) {
+After obeyCommand(Listing& listing, const std::string& configuredTagFile) {
   for (;;) {
     std::string key = waitKey();
     std::string command = upperCased(key);
     if (command == "T") return takeByNumber(listing);
-    if (command == "A") return anotherFile(listing);
+    if (command == "A") return anotherFile(listing, configuredTagFile);
     if (command == "R") return randomTag();
     if (command == "Q") endProgram();
     if (command == "S") return search(listing);
@@ -261,11 +278,13 @@ After obeyCommand(Listing& listing) {
 }  // namespace
 
 void runLister() {
+  // "A" offers a caller of a BBS the files beside this one, whatever file is listed.
+  const std::string configuredTagFile = settings.tagFile;
   Listing listing;
   start(listing);
   while (listPage(listing)) {
     drawMenu(listing);
-    if (obeyCommand(listing) == After::Done) return;
+    if (obeyCommand(listing, configuredTagFile) == After::Done) return;
   }
   // The file ended before a page filled; with no target the last line listed is the choice.
   jump(listing);

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/files.h"
 #include "console/numbers.h"
+#include "selection/tagline_file.h"
 #include "settings/settings.h"
 
 namespace qcar {
@@ -18,6 +19,10 @@ void enterTag() {
             " characters.)");
   setColor(14);
   currentTag = readKeyboardLine("");
+  // A caller's line that the chooser would follow to another file (in any run: with a caller's
+  // name known, out of centre mode) is this message's tag only: in the tagline file it would
+  // send later callers' tags to a file of this caller's choosing.
+  if (doorMode() && classifyLine(currentTag, false, true) == LineKind::Redirect) return;
   int n = freeFileNumber();
   openFile(settings.tagFile, n, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
   writeLine(n, currentTag);

@@ -25,6 +25,7 @@ constexpr char kGraveAccent = '`';
 
 // Empty: qcar.cfg in the current folder, by its DOS name.
 std::string configPath;
+bool servesACaller = false;
 
 void openConfig(int n, FileMode mode, FileAccess access) {
   if (configPath.empty())
@@ -69,6 +70,10 @@ constexpr SwitchRule kSwitches[] = {
 }  // namespace
 
 void setConfigFile(std::string path) { configPath = std::move(path); }
+
+void setDoorMode(bool door) { servesACaller = door; }
+
+bool doorMode() { return servesACaller; }
 
 std::string configFileName() { return configPath.empty() ? "QCAR.CFG" : configPath; }
 

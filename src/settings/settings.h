@@ -32,6 +32,12 @@ void setConfigFile(std::string path);
 /// What the screens call the configuration file: "QCAR.CFG", or the path --config gave.
 std::string configFileName();
 
+/// Makes the run serve a caller of a BBS (--door), a stranger who must not reach any file the
+/// sysop did not offer; false is a user at their own machine.
+void setDoorMode(bool door);
+/// Whether the run serves a caller of a BBS.
+bool doorMode();
+
 /// Reads qcar.cfg or the --config file (creating it with the defaults when missing or empty),
 /// centres the header lines that ask for it and applies the command-line switches.
 void loadSettings();

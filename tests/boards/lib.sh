@@ -109,9 +109,11 @@ expect_tail() {  # what, file, expected
   fi
 }
 
-# The tagline file of the proofs: thirty CR LF lines, the third greeting the caller by name.
+# The tagline file of the proofs: thirty CR LF lines, the third greeting the caller by name, in
+# a folder of its own as the guides ask.
 make_taglines() {
   local i
+  mkdir -p "$(dirname "$1")"
   for i in $(seq 30); do
     if [ "$i" -eq 3 ]; then
       printf 'Thanks for reading, @FN@!\r\n'

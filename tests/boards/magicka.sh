@@ -64,7 +64,7 @@ Local Mail = config/localmail.ini
 General Files = config/filesgen.ini
 INI
   # The guide: one qcar.cfg in each node folder, naming one shared tagline file.
-  TAGLINES=$BBS/TAGLINES
+  TAGLINES=$BBS/taglines/TAGLINES
   make_taglines "$TAGLINES"
   for n in 1 2 3 4; do
     mkdir -p "$BBS/node$n"

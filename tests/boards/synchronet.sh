@@ -86,7 +86,7 @@ set_up() {
 INI
 
   # The guide: one qcar.cfg in each node folder, naming one shared tagline file.
-  TAGLINES=$BBS/text/TAGLINES
+  TAGLINES=$BBS/text/taglines/TAGLINES
   make_taglines "$TAGLINES"
   for n in 1 2 3 4; do
     printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$TAGLINES" >"$BBS/node$n/qcar.cfg"

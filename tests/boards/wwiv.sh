@@ -68,7 +68,7 @@ PY
   # field.
   mkdir -p "$WORK/bin"
   cp "$BOARDS/line-editor" "$WORK/bin/line-editor"
-  TAGLINES=$BBS/TAGLINES
+  TAGLINES=$BBS/taglines/TAGLINES
   make_taglines "$TAGLINES"
   printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$TAGLINES" >"$BBS/qcar.cfg"
   EDITOR_CMD="qcar-editor %1 --config=../../../qcar.cfg /MENU -- line-editor %1"

@@ -56,7 +56,7 @@ for where in menu number file search question entry; do
     esac
     expect_eq "$how at $where: status" "$(wait_end)" "$expected"
     modes_unchanged
-    expect_eq "$how at $where: THETAG.TXT" "$(cat "$work/THETAG.TXT")" "previous tag"
+    [ -e "$work/THETAG.TXT" ] && fail "$how at $where: an earlier run's THETAG.TXT is still there"
     expect_eq "$how at $where: tagline file" "$(md5sum <"$work/TAGLINES")" "$tags_sum"
   done
 done

@@ -51,7 +51,8 @@ tr -d '\r' <"$disk/THETAG.TXT" | sed -n 2p | grep -qE '^\.\.\. (Tagline [0-9]{2}
 expect_eq "room again: the earlier tag's other name" "$(cat "$disk/kept")" "$(printf 'An earlier tag\r\n')"
 [ -n "$(find "$disk" -name '.qcar-*')" ] && fail "room again: a temporary file was left"
 
-# qcar-tag appending the block to a message on a full disk: the part that fitted is taken back.
+# qcar-tag appending the block to a message on a full disk: the part that fitted is taken back,
+# and the report says why.
 TAG=$(realpath "$(dirname "$0")/../../contrib/qcar-tag")
 node="$E2E_DIR/node"
 mkdir -p "$node"
@@ -62,8 +63,10 @@ head -c 4076 /dev/zero | tr '\0' m >"$disk/MSGTMP"
 message_sum=$(md5sum <"$disk/MSGTMP")
 cat /dev/zero >"$disk/filler" 2>/dev/null || true
 status=0
-(cd "$node" && QCAR=$QCAR "$TAG" "$disk/MSGTMP" </dev/null >/dev/null 2>"$E2E_DIR/err") || status=$?
-expect_eq "qcar-tag on a full disk: status" "$status" 1
+(cd "$node" && QCAR=$QCAR "$TAG" "$disk/MSGTMP" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err") ||
+  status=$?
+expect_eq "qcar-tag on a full disk: status" "$status" 0
+grep -qa "Error Occured: Error number 61." "$E2E_DIR/out" || fail "qcar-tag on a full disk: no report"
 expect_eq "qcar-tag on a full disk: the message" "$(md5sum <"$disk/MSGTMP")" "$message_sum"
 
 umount "$disk"

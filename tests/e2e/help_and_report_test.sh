@@ -33,6 +33,32 @@ modes_unchanged
 start_qcar --frobnicate
 expect_eq "exit status" "$(wait_end)" 64
 
+# Each refusal names what is wrong, then gives the usage line, which names every option.
+usage="usage: qcar [-h|--help] [--version] [--charset=auto|utf8|cp437] [--idle=SECONDS] [--config=FILE] [--caller=NAME] [--door] [--message=FILE] [--] [/SWITCH...]"
+refused() {  # expected first line, arguments...
+  local expected=$1 status=0
+  shift
+  (cd "$work" && "$QCAR" "$@" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err") || status=$?
+  expect_eq "$*: status" "$status" 64
+  expect_eq "$*: standard error" "$(cat "$E2E_DIR/err")" "$expected"$'\n'"$usage"
+  if [ -s "$E2E_DIR/out" ]; then fail "$*: something went to standard output"; fi
+}
+before=$(ls -A "$work")
+refused "qcar: unrecognized option '--bogus'" --bogus /MENU
+refused "qcar: --idle takes a number of seconds, 0 to 999999" --charset=cp437 --idle=abc
+refused "qcar: --charset takes cp437, utf8 or auto" --charset=latin1
+refused "qcar: --door takes no value" --door=1
+expect_eq "refused command lines: the folder" "$(ls -A "$work")" "$before"
+
+# -h first is --help; "--" ends the options, so what follows is the tail of a plain run.
+start_qcar -h
+expect_eq "-h: exit status" "$(wait_end)" 0
+expect_eq "-h: row 6" "$(screen_row 6)" "Command line parameters:"
+printf 'The only quip\r\n' >"$work/TAGLINES"
+start_qcar -- --help
+expect_eq "-- --help: exit status" "$(wait_end)" 0
+expect_eq "-- --help: row 5" "$(screen_row 5)" "... The only quip"
+
 start_qcar --version
 expect_eq "exit status" "$(wait_end)" 0
 screen | grep -q "^qcar 1.06" || fail "--version printed no version"

@@ -48,13 +48,13 @@ expect_eq "exit status after hang-up" "$(wait_end)" 0
 [ -e "$work/THETAG.TXT" ] && fail "a tag was written after a hang-up"
 modes_unchanged
 
-# "Q" leaves the list and the menu on the screen and writes nothing.
+# "Q" leaves the list and the menu on the screen and writes nothing: an earlier run's tag is gone.
 printf 'previous' >"$work/THETAG.TXT"
 start_qcar /MENU
 wait_for "Tagline Lister Mode"
 keys q
 expect_eq "exit status after Q" "$(wait_end)" 0
-expect_eq "THETAG.TXT after Q" "$(cat "$work/THETAG.TXT")" "previous"
+[ -e "$work/THETAG.TXT" ] && fail "THETAG.TXT after Q: an earlier run's tag is still there"
 expect_eq "row 1 after Q" "$(screen_row 1)" "1: Tagline number 1"
 modes_unchanged
 

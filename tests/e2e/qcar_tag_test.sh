@@ -1,5 +1,6 @@
-# The BBS glue in contrib/: qcar-tag appends the tag block of a finished run to a message file,
-# qcar-editor runs a message editor and then qcar-tag. Fake message files, the real qcar.
+# The BBS glue in contrib/: qcar-tag runs qcar on a message file for a caller, qcar-editor runs a
+# message editor and then qcar-tag, qcar-magicka is Magicka's editor command. Fake message files,
+# the real qcar.
 source "$(dirname "$0")/lib.sh"
 CONTRIB=$(realpath "$(dirname "$0")/../../contrib")
 TAG="$CONTRIB/qcar-tag"
@@ -57,9 +58,10 @@ expect_bytes "default run: message" "$msg" "$letter$block"
 # The BBS profile whatever the locale: CP437 rules, never UTF-8 ones.
 LC_ALL=C grep -qaP '\xcd{80}' "$E2E_DIR/out" || fail "default run: no CP437 rule on the screen"
 grep -qa '═' "$E2E_DIR/out" && fail "default run: UTF-8 went to a BBS terminal"
-# The next run appends its own block, and the first one only once.
+# A message saved again after it was tagged keeps its one block.
 tag_run "$msg"
-expect_bytes "second run: message" "$msg" "$letter$block$block"
+expect_bytes "second run: message" "$msg" "$letter$block"
+grep -qa "This message already ends in a tagline" "$E2E_DIR/out" || fail "second run: no word of why"
 # An option given first overrides the BBS profile.
 tag_run "$msg" --charset=utf8
 grep -qa '═' "$E2E_DIR/out" || fail "--charset=utf8: no UTF-8 rule on the screen"
@@ -80,6 +82,12 @@ grep -qa '^ *--- QCAR v1.6 \[R\] ---' "$node/THETAG.TXT" || fail "centre mode: n
 { printf '%s' "$letter"; cat "$node/THETAG.TXT"; } >"$E2E_DIR/expected"
 cmp -s "$node/MSGTMP" "$E2E_DIR/expected" || fail "centre mode: not the letter and then the block"
 
+# A message of LF lines, as Linux editors write them, gets the block in LF lines.
+new_node
+printf 'Dear All,\nBye.\n' >"$node/MSGTMP"
+tag_run MSGTMP
+expect_bytes "LF message" "$node/MSGTMP" $'Dear All,\nBye.\n \n \n... A quip\n--- QCAR v1.6 [R]\n\n'
+
 # A DOS editor's Ctrl-Z end mark: the block goes where the text ends, not after the mark.
 new_node
 printf 'Short note.\r\n\x1a' >"$node/MSGTMP"
@@ -98,13 +106,13 @@ expect_bytes "path with blanks: message" "$msg" "$letter$block"
 # Installed side by side, qcar-tag runs the qcar beside it, whatever the BBS's PATH holds.
 new_node
 mkdir -p "$E2E_DIR/bin"
-cp "$TAG" "$QCAR" "$E2E_DIR/bin/"
+cp "$TAG" "$CONTRIB/qcar-beside.sh" "$QCAR" "$E2E_DIR/bin/"
 printf '%s' "$letter" >"$node/MSGTMP"
 run_in_node env -u QCAR PATH=/usr/bin:/bin "$E2E_DIR/bin/qcar-tag" MSGTMP
 expect_eq "qcar beside qcar-tag: status" "$status" 0
 expect_bytes "qcar beside qcar-tag: message" "$node/MSGTMP" "$letter$block"
 
-# --- A run that writes no whole block leaves the message as it was, and ends with 0 -------------
+# --- A run that writes no tag leaves the message as it was, and ends with 0 ----------------------
 
 # The lister quit with Q, an old THETAG.TXT of an earlier run still in the folder. (A file that
 # ends before a page fills skips the menu and takes its last line.)
@@ -146,36 +154,24 @@ expect_eq "block cut short: status" "$status" 0
 [ -n "$(find "$node" -name '.qcar-*')" ] && fail "block cut short: the run left a temporary file"
 expect_bytes "block cut short: message" "$node/MSGTMP" "$letter"
 
-# Blocks cut short at other places, written by a stand-in qcar: before the tearline (after a
-# tagline that quotes one), and inside the origin line.
-new_node
-printf '#!/bin/sh\nprintf "%%s" "$BLOCK" >THETAG.TXT\nexit "${RC:-0}"\n' >"$node/fake-qcar"
-chmod +x "$node/fake-qcar"
-fake=$node/fake-qcar
-before_tearline=$' \r \r\n... It said --- QCAR v1.6 [R]\r\n'
-in_origin=$' \r \r\n... A quip\r\n--- QCAR v1.6 [R]\r\n * Orig'
-for cut in "$before_tearline" "$in_origin"; do
-  printf '%s' "$letter" >"$node/MSGTMP"
-  BLOCK=$cut QCAR="$fake" tag_run MSGTMP
-  expect_bytes "block cut short, stand-in: message" "$node/MSGTMP" "$letter"
-done
+# --- qcar-tag runs qcar and nothing else; the exit status is qcar's ------------------------------
 
-# --- The exit status is qcar's ----------------------------------------------------------------
+# A stand-in qcar that records its words.
+new_node
+printf '#!/bin/sh\nprintf "[%%s]" "$@" >words\nexit 3\n' >"$node/fake-qcar"
+chmod +x "$node/fake-qcar"
+printf '%s' "$letter" >"$node/MSGTMP"
+QCAR="$node/fake-qcar" tag_run "my msg" /MENU --x "a b"
+expect_eq "stand-in: status" "$status" 3
+expect_eq "stand-in: its words" "$(cat "$node/words")" \
+  "[--charset=cp437][--door][--message=my msg][/MENU][--x][a b]"
 
 new_node
 printf '%s' "$letter" >"$node/MSGTMP"
 tag_run MSGTMP --bad /MENU
 expect_eq "unknown option: status" "$status" 64
+grep -q "^qcar: unrecognized option '--bad'" "$E2E_DIR/err" || fail "unknown option: not named"
 expect_bytes "unknown option: message" "$node/MSGTMP" "$letter"
-
-# The stand-in writes a whole block and fails: the block is appended, the status kept.
-new_node
-printf '%s' "$letter" >"$node/MSGTMP"
-BLOCK=$block RC=3 QCAR="$fake" tag_run MSGTMP
-expect_eq "failing qcar: status" "$status" 3
-expect_bytes "failing qcar: message" "$node/MSGTMP" "$letter$block"
-
-# --- What qcar-tag refuses, before qcar runs ----------------------------------------------------
 
 new_node
 tag_run
@@ -183,25 +179,27 @@ expect_eq "no arguments: status" "$status" 64
 grep -q '^usage: qcar-tag MESSAGE-FILE' "$E2E_DIR/err" || fail "no arguments: no usage line"
 [ -e "$node/qcar.cfg" ] && fail "no arguments: qcar ran"
 
-# No message file (the caller aborted): it is not created, and no tag is asked for.
+# No message file (the caller aborted), or an empty one: nothing is created, no tag is asked for.
 tag_run MSGTMP
-expect_eq "missing message: status" "$status" 66
+expect_eq "missing message: status" "$status" 0
+grep -qa "Error Occured: Error number 53." "$E2E_DIR/out" || fail "missing message: no report"
 [ -e "$node/MSGTMP" ] && fail "missing message: the message file was created"
-[ -e "$node/qcar.cfg" ] && fail "missing message: qcar ran"
+[ -e "$node/qcar.cfg" ] && fail "missing message: qcar read its configuration"
 
 : >"$node/MSGTMP"
 tag_run MSGTMP
-expect_eq "empty message: status" "$status" 66
+expect_eq "empty message: status" "$status" 0
 [ -s "$node/MSGTMP" ] && fail "empty message: something was appended"
 
-# An old THETAG.TXT that cannot be removed could pass for this run's tag.
+# An old THETAG.TXT that cannot be removed could pass for this run's tag: the run ends at once.
 new_node
 mkdir "$node/THETAG.TXT"
 printf '%s' "$letter" >"$node/MSGTMP"
 tag_run MSGTMP
-expect_eq "THETAG.TXT not removable: status" "$status" 1
+expect_eq "THETAG.TXT not removable: status" "$status" 0
+grep -qa "Error Occured: Error number 75." "$E2E_DIR/out" || fail "THETAG.TXT not removable: no report"
 expect_bytes "THETAG.TXT not removable: message" "$node/MSGTMP" "$letter"
-[ -e "$node/qcar.cfg" ] && fail "THETAG.TXT not removable: qcar ran"
+[ -e "$node/qcar.cfg" ] && fail "THETAG.TXT not removable: qcar read its configuration"
 
 # --- The caller's name, from the info file the BBS wrote beside the message ----------------------
 
@@ -266,7 +264,9 @@ info_case "a name like switches and code" MSGTMP MSGINF \
 [ -e "$node/pwned" ] || [ -e "$node/pwned2" ] && fail "a name like code: it was run"
 info_case "a name beginning with a slash" MSGTMP MSGINF $'/MENU\r\n' /MENU
 
-# The info file cannot be read (as an ordinary user): no name.
+# The info file cannot be read (as an ordinary user): no name. Root reads every file, so as root
+# the run goes as another user, with copies of the scripts and of qcar that user can reach (the
+# tree they were built in may be in a private folder).
 if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null; then
   new_greeting_node
   printf '%s' "$letter" >"$node/MSGTMP"
@@ -274,9 +274,13 @@ if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null; then
   chmod 000 "$node/MSGINF"
   chmod 777 "$E2E_DIR" "$node"
   chmod 666 "$node/MSGTMP"
+  mkdir -p "$E2E_DIR/shared"
+  cp "$TAG" "$CONTRIB/qcar-beside.sh" "$QCAR" "$E2E_DIR/shared/"
+  chmod 755 "$E2E_DIR/shared" "$E2E_DIR/shared/qcar-tag" "$E2E_DIR/shared/qcar"
+  chmod 644 "$E2E_DIR/shared/qcar-beside.sh"
   as_user=()
   [ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  run_in_node "${as_user[@]}" "$TAG" MSGTMP
+  run_in_node "${as_user[@]}" env -u QCAR "$E2E_DIR/shared/qcar-tag" MSGTMP
   expect_eq "unreadable info file: status" "$status" 0
   expect_bytes "unreadable info file: message" "$node/MSGTMP" "$letter"
   grep -qa 'usable' "$E2E_DIR/out" || fail "unreadable info file: a name was read"
@@ -370,7 +374,8 @@ new_node
 for i in $(seq 30); do printf 'Quip number %d\r\n' "$i"; done >"$node/TAGLINES"
 keys=$'T3\r' QCAR_MAGICKA_EDITOR="sh -c printf\${IFS}Text.>%f" magicka_run "$nodes" 7
 expect_eq "qcar-magicka, the lister: status" "$status" 0
-expect_bytes "qcar-magicka, the lister: message" "$node/MSGTMP" $'Text. \r \r\n... Quip number 3\r\n--- QCAR v1.6 [R]\r\n\r\n'
+# The editor left its last line open: a line end goes first, so the tag does not join it.
+expect_bytes "qcar-magicka, the lister: message" "$node/MSGTMP" $'Text.\r\n \r \r\n... Quip number 3\r\n--- QCAR v1.6 [R]\r\n\r\n'
 
 # An aborted reply: Magicka would post the quoted text left in MSGTMP, so it goes.
 new_node

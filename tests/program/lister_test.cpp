@@ -531,13 +531,13 @@ TEST_F(ListerRun, RandomTagStatusStandsOnTheTitleRow) {
   expectColours(r, 34, 72, 15, 1);
 }
 
-TEST_F(ListerRun, QuitLeavesTheTagFileAndTheScreenAsTheyWere) {
+TEST_F(ListerRun, QuitLeavesTheScreenAsItWasAndNoTagFile) {
   writeFile("TAGLINES", numberedLines(45));
   for (const char* key : {"Q", "q"}) {
     writeFile("THETAG.TXT", "an older tag\r\n");
     RunOutcome outcome = run("/MENU", {key, "T"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(readFile("THETAG.TXT"), "an older tag\r\n");
+    EXPECT_EQ(tag(), std::nullopt);  // an earlier run's tag is not this one's
     EXPECT_EQ(keysLeft(), 1u);
     EXPECT_EQ(row(1), listed(1));
     EXPECT_EQ(row(21), borderWith(" 1 "));

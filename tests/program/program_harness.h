@@ -11,6 +11,7 @@
 #include "console/caller_name.h"
 #include "console/environment.h"
 #include "flow/driver.h"
+#include "output/message_tag.h"
 #include "settings/settings.h"
 #include "support/fixed_clock.h"
 #include "support/program_run.h"
@@ -26,11 +27,15 @@ class ProgramTest : public ::testing::Test {
     installClock(&clock_);
     setConfigFile("");
     setCallerName("");
+    setDoorMode(false);
+    setMessageFile("");
   }
   ~ProgramTest() override {
     installClock(nullptr);
     setConfigFile("");
     setCallerName("");
+    setDoorMode(false);
+    setMessageFile("");
   }
 
   /// Runs with this tail (as typed after the program name) and these keys.

@@ -125,7 +125,7 @@ TEST_F(RandomRun, RedirectToAMissingFileIsError53) {
   ASSERT_GT(r, 0);
   EXPECT_EQ(row(r + 1), "Possible Causes:");
   EXPECT_EQ(row(r + 2), "File not found! Could be THETAG.TXT or your tagline file.");
-  EXPECT_EQ(readFile("THETAG.TXT"), "previous");
+  EXPECT_FALSE(fileExists("THETAG.TXT"));
 }
 
 // Files made on Linux end their lines in LF alone, and some mix in DOS lines: each line is a

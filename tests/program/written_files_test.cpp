@@ -94,6 +94,72 @@ TEST_F(WrittenFiles, ARunThatFailsInTheWriterLeavesNoTagFile) {
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
 }
 
+TEST_F(WrittenFiles, EveryRunThatWritesNoTagLeavesNoTagFile) {
+  // An earlier run's tag, in two letter cases: a BBS that appends what it finds after this run
+  // must find nothing.
+  std::string page;
+  for (int i = 1; i <= 45; ++i) page += "Tagline " + std::to_string(i) + "\r\n";
+  const struct {
+    const char* what;
+    std::string taglines;
+    std::string tail;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"Q in the lister", page, "/MENU", {"Q"}},
+      {"the caller gone at the menu", page, "/MENU", {}},
+      {"the caller gone at the entry", page, "/INPUT", {}},
+      {"the help screen", page, "/?", {}},
+      {"no taglines", "", "", {}},
+      {"no usable taglines", ";only a comment\r\n", "", {}},
+      {"an error report", "@FILE@gone.tag\r\n", "", {}},
+      {"an empty answer to A", page, "/MENU", typed("A\r")},
+  };
+  for (const auto& c : cases) {
+    writeFile("TAGLINES", c.taglines);
+    writeFile("THETAG.TXT", defaultTag("For the caller before"));
+    writeFile("thetag.txt", defaultTag("For the caller before that"));
+    RunOutcome outcome = run(c.tail, c.keys);
+    EXPECT_EQ(outcome.status, 0) << c.what;
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"})) << c.what;
+  }
+}
+
+TEST_F(WrittenFiles, TheTagTakesTheNameTheOldOneHad) {
+  // The DOS rules take THETAG.TXT itself, else the first other case of it in byte order.
+  const struct {
+    std::vector<std::string> before;
+    const char* written;
+  } cases[] = {
+      {{"thetag.txt"}, "thetag.txt"},
+      {{"THETAG.TXT", "thetag.txt"}, "THETAG.TXT"},
+      {{"thetag.txt", "TheTag.Txt"}, "TheTag.Txt"},
+      {{}, "THETAG.TXT"},
+  };
+  writeFile("qcar.cfg", kDefaultConfig);
+  writeFile("TAGLINES", "Cats make poor typists.\r\n");
+  for (const auto& c : cases) {
+    for (const std::string& name : c.before) writeFile(name, "old");
+    run();
+    std::vector<std::string> expected{c.written, "TAGLINES", "qcar.cfg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(), expected) << c.written;
+    EXPECT_EQ(readFile(c.written), defaultTag("Cats make poor typists.")) << c.written;
+    std::filesystem::remove(c.written);
+  }
+}
+
+TEST_F(WrittenFiles, AnOldTagThatCannotBeRemovedEndsIn75BeforeAnythingElse) {
+  writeFile("TAGLINES", "Cats make poor typists.\r\n");
+  std::filesystem::create_directories("thetag.txt/inside");
+  for (const char* tail : {"", "/?"}) {
+    run(tail);
+    EXPECT_EQ(reportedError(), 75) << tail;
+    EXPECT_EQ(row(6), "Error Occured: Error number 75.") << tail;  // under the banner
+    EXPECT_FALSE(fileExists("qcar.cfg")) << tail;
+    EXPECT_TRUE(fileExists("thetag.txt/inside")) << tail;
+  }
+}
+
 TEST_F(WrittenFiles, AFullDiskEndsIn61AndLeavesNoHalf) {
   SmallDisk disk("disk", 64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.reason();

@@ -1,0 +1,19 @@
+// The caller's name in the info file a BBS writes for its message editor.
+#pragma once
+
+#include <string>
+
+namespace qcar {
+
+/// The caller's name from the info file that the BBS wrote beside this message file, or else in
+/// the current folder: line 1 of MSGINF (QuickBBS style) or line 4 of EDITOR.INF (WWIV style),
+/// either name in any letter case. A message named MSGTMP takes MSGINF only and one named
+/// INPUT.MSG takes EDITOR.INF only, so that a file left from the other style is not read; any
+/// other name takes the first of the two found. The line is read as bytes, never run, and
+/// cleaned as a CP437 name (see cleanCallerName); a name in EDITOR.INF with no small letter is
+/// written as WWIV shows its capitals ("SAM O'NEIL-SMITH" as "Sam O'neil-Smith"). Empty when
+/// there is no info file, or it cannot be read. Nothing else is read: not the real name
+/// (EDITOR.INF line 5), not DOOR.SYS, which holds the caller's password.
+std::string infoFileCallerName(const std::string& messagePath);
+
+}  // namespace qcar

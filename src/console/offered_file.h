@@ -1,0 +1,18 @@
+// The tagline files a BBS caller may switch to: plain names in the sysop's tagline folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qcar {
+
+/// The file that a caller's answer names, as a DOS path, when the sysop offers it: the answer is
+/// a plain name (no folder, no drive, not only points), found by the DOS name rules in the folder
+/// of the tagline file the configuration names, and a readable regular file that stays in that
+/// folder when its links are followed. Nothing for any other answer, and for every answer when
+/// that folder is the current one, which holds the caller's drop files. Never creates a file.
+std::optional<std::string> offeredTagFile(std::string_view configuredTagFile,
+                                          std::string_view answer);
+
+}  // namespace qcar

@@ -1,0 +1,139 @@
+# qcar in an offline mail reader: MultiMail (Debian's multimail) replies to a QWK packet of our
+# own, its editor line runs qcar --message on the reply as contrib/README.md says, the reply is
+# edited a second time, and the reply packet holds one whole block, in QWK's line ends, no CR.
+source "$(dirname "$0")/lib.sh"
+command -v mm >/dev/null || skip "MultiMail (mm, Debian's multimail) is not installed"
+command -v zip >/dev/null && command -v unzip >/dev/null ||
+  skip "MultiMail packs and unpacks packets with zip and unzip, which are not installed"
+
+home="$E2E_DIR/home"
+mkdir -p "$home/mmail/down" "$home/.qcar" "$E2E_DIR/bin"
+cp "$QCAR" "$E2E_DIR/bin/qcar"
+# The caller's own set-up, as the guide has it: qcar's folder with its configuration and taglines.
+printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$home/.qcar/qcar.cfg"
+for i in $(seq 30); do printf 'Tagline number %d of the reader test.\r\n' "$i"; done >"$home/.qcar/TAGLINES"
+
+# The editor a caller would use, here one that types for itself: the first time a reply line, the
+# next time an edit of it. MultiMail takes a file whose time has not moved for a letter left
+# unchanged, so it waits for the next second first.
+cat >"$E2E_DIR/bin/editor" <<'SH'
+#!/bin/sh
+sleep 1.1
+if grep -q 'My reply text' "$1"; then
+  sed -i 's/My reply text\./My edited reply./' "$1"
+else
+  printf 'My reply text.\n' >>"$1"
+fi
+SH
+chmod +x "$E2E_DIR/bin/editor"
+cat >"$home/.mmailrc" <<'RC'
+mmHomeDir: ~/mmail
+editor: sh -c 'f=$1; s=$(stat -c "%s %Y" "$f"); editor "$f" && [ "$(stat -c "%s %Y" "$f")" != "$s" ] && cd "$HOME/.qcar" && exec qcar "--message=$f" /MENU' qcar
+UseTaglines: No
+AutoSaveReplies: Yes
+UseLynxNav: Yes
+RC
+sed -i "s@~/mmail@$home/mmail@" "$home/.mmailrc"
+
+# A QWK packet: CONTROL.DAT, and MESSAGES.DAT in 128-byte blocks (a first block of its own, then
+# each message's header and text, whose lines end with byte 0xE3), zipped as PROOF.QWK.
+pad() { printf '%s%*s' "${1:0:$2}" $(($2 - ${#1} < 0 ? 0 : $2 - ${#1})) ''; }
+packet="$E2E_DIR/packet"
+mkdir -p "$packet"
+printf 'Proof BBS\r\nLoopback\r\n555-0142\r\nSam Sysop\r\n00000,PROOF\r\n12-25-2026,12:00:00\r\nANN LEE\r\n\r\n0\r\n1\r\n0\r\n0\r\nGeneral\r\nHELLO\r\nNEWS\r\nGOODBYE\r\n' \
+  >"$packet/CONTROL.DAT"
+(
+  export LC_ALL=C
+  text=$'Hello Ann,\xe3this is a message to reply to.\xe3'
+  blocks=$(((${#text} + 127) / 128))
+  pad "Produced by qcar's tests" 128
+  printf ' '
+  pad 1 7
+  printf '12-25-2612:00'
+  pad 'ANN LEE' 25
+  pad 'SAM SYSOP' 25
+  pad 'Hello' 25
+  pad '' 20
+  pad $((blocks + 1)) 6
+  printf '\xe1\x00\x00\x01\x00 %s' "$text"
+  printf '%*s' $((blocks * 128 - ${#text})) ''
+) >"$packet/MESSAGES.DAT"
+(cd "$packet" && zip -q "$home/mmail/down/PROOF.QWK" CONTROL.DAT MESSAGES.DAT)
+
+tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
+  "cd '$home' && HOME='$home' PATH='$E2E_DIR/bin:$PATH' TERM=xterm mm; sleep 600"
+tmux -L "$SOCKET" set-option -g status off >/dev/null
+tmux -L "$SOCKET" pipe-pane -t "$PANE" -o "cat >> '$E2E_DIR/raw'"
+# A MultiMail newer than the .mmailrc asks to edit it first.
+for _ in $(seq 100); do
+  screen | grep -qF "PROOF   .QWK" && break
+  if screen | grep -qF "Edit .mmailrc now?"; then keys n Enter; fi
+  sleep 0.05
+done
+
+# A reply to the message, with a tagline taken from qcar's lister.
+wait_for "PROOF   .QWK"
+keys Down Enter
+wait_for "Active Areas"
+keys Down Down Enter
+wait_for "Unread in General"
+keys Enter
+wait_for "this is a message to reply to."
+keys r
+wait_for "Reply goes to area:"
+keys Enter
+wait_for "Subj: Re: Hello"
+keys Enter
+wait_for "Make letter private?"
+keys Enter
+wait_for "Tagline Lister Mode"
+keys t
+wait_for "Enter Tagline # now:"
+keys 3 Enter
+wait_for "PROOF.QWK | General"
+
+# The reply edited again: MultiMail gives back the text with the block and its own tearline.
+keys Left
+wait_for "Unread in General"
+keys Left
+wait_for "Letters written by you"
+keys Up Up Enter
+wait_for "All in Letters written by you"
+keys Enter
+wait_for "My reply text."
+keys e
+wait_for "Reply goes to area:"
+keys Enter
+wait_for "Subj: Re: Hello"
+keys Enter
+wait_for "Make letter private?"
+keys Enter
+wait_for "My edited reply."
+LC_ALL=C grep -qa "This message already ends in a tagline" "$E2E_DIR/raw" ||
+  fail "the second edit: qcar did not say the reply keeps its tag"
+keys C-x
+for _ in $(seq 100); do
+  pgrep -f "^mm$" -P "$(tmux -L "$SOCKET" display-message -p -t "$PANE" '#{pane_pid}')" \
+    >/dev/null || break
+  sleep 0.05
+done
+
+# The reply packet: one whole block in QWK's line ends (0xE3), no CR anywhere.
+rep=$(find "$home/mmail/up" -maxdepth 1 -iname 'proof.rep' | head -n 1)
+[ -n "$rep" ] || fail "no reply packet in $home/mmail/up"
+if [ -n "$rep" ]; then
+  unzip -p "$rep" PROOF.MSG >"$E2E_DIR/reply.msg"
+  block=$' \xe3 \xe3... Tagline number 3 of the reader test.\xe3--- QCAR v1.6 [R]\xe3\xe3'
+  LC_ALL=C grep -qaF "$block" "$E2E_DIR/reply.msg" || {
+    fail "the reply packet holds no whole block"
+    od -c "$E2E_DIR/reply.msg" >&2
+  }
+  expect_eq "blocks in the reply" "$(LC_ALL=C grep -aoF -- '--- QCAR v1.6 [R]' "$E2E_DIR/reply.msg" | wc -l)" 1
+  expect_eq "CR bytes in the reply" "$(tr -dc '\r' <"$E2E_DIR/reply.msg" | wc -c)" 0
+  LC_ALL=C grep -qaF "My edited reply." "$E2E_DIR/reply.msg" || fail "the second edit is not in the reply"
+fi
+# qcar ran in its own folder: nothing of it in MultiMail's.
+[ -n "$(find "$home/mmail" -iname 'thetag.txt' -o -iname 'qcar.cfg')" ] &&
+  fail "qcar left its files in MultiMail's folders"
+
+finish
