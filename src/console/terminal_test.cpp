@@ -226,16 +226,16 @@ TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
 }
 
 // The modern profile undoes its modes; the BBS profile changed none, so that a BBS that drops
-// the last bytes leaves nothing to undo. Both end with SGR 0.
+// the last bytes leaves nothing to undo. Both put the cursor under the lowest row that shows
+// anything and end with SGR 0.
 TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
   struct Row {
     TerminalProfile profile;
     std::string_view restore;
   };
   const Row rows[] = {
-      // The scroll region reset homes the cursor: it is put back where the frame left it.
-      {kModernProfile, "\x1b[r\x1b[3;5H\x1b[?7h\x1b[?25h\x1b[0m"},
-      {kBbsProfile, "\x1b[0m"},
+      {kModernProfile, "\x1b[2H\x1b[?7h\x1b[0m"},
+      {kBbsProfile, "\x1b[2H\x1b[0m"},
   };
   for (const Row& r : rows) {
     ScreenModel model;
@@ -251,7 +251,7 @@ TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
       }
       output = stdio.output();
     }
-    std::string frame = renderFrame(nullptr, model, r.profile);
+    std::string frame = renderFrame(nullptr, model, r.profile).bytes;
     ASSERT_EQ(output.substr(0, frame.size()), frame);
     EXPECT_EQ(output.substr(frame.size()), r.restore);
   }
@@ -449,7 +449,7 @@ class ChildOnPty {
   int status_ = -1;
 };
 
-constexpr std::string_view kRestore = "\x1b[?7h\x1b[?25h\x1b[0m";
+constexpr std::string_view kRestore = "\x1b[?7h\x1b[0m";
 
 TEST(Terminal, RawModeWhileRunningAndRestoredAfterAnEndSignal) {
   struct Row {
