@@ -250,6 +250,27 @@ void onResize(int) {
   errno = savedErrno;
 }
 
+// The pipe through which a signal wakes a wait, non-blocking at both ends: a handler must never
+// wait to write to it, nor takeSignals to read it dry. A pipe that cannot be made so is not
+// used: a wait is then woken by poll's EINTR alone, and an end signal restores the terminal
+// and ends the program in its handler, as it does outside a wait.
+void openWakePipe() {
+  gWakePipe[0] = gWakePipe[1] = -1;
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  for (int fd : fds) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  gWakePipe[0] = fds[0];
+  gWakePipe[1] = fds[1];
+}
+
 sigset_t blockedSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -307,12 +328,7 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
   sigset_t previousMask;
   sigprocmask(SIG_BLOCK, &handled, &previousMask);
 
-  if (pipe(gWakePipe) == 0) {
-    for (int fd : gWakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  openWakePipe();
   // First, so that SIGTTOU cannot stop the program at its first change to the terminal.
   installHandlers();
   gHaveSaved = 0;
