@@ -40,6 +40,8 @@ volatile sig_atomic_t gCursorPlace = 0;
 volatile sig_atomic_t gLowestRow = 0;
 // A frame is being written: the terminal may have only part of it.
 volatile sig_atomic_t gFrameOnItsWay = 0;
+// A frame has gone out since the terminal was last handed back: there is something to undo.
+volatile sig_atomic_t gDrawn = 0;
 // The terminal came back from the shell: what it shows is unknown.
 volatile sig_atomic_t gRedraw = 0;
 int gWakePipe[2] = {-1, -1};
@@ -110,12 +112,18 @@ void writeWithPatience(int fd, const char* data, std::size_t size) {
 void putTerminalBack() {
   char buf[kRestoreRoom];
   HandBack at;
-  at.drawn = gCursorPlace != 0 || gFrameOnItsWay;
+  at.drawn = gDrawn;
   at.frameCut = gFrameOnItsWay;
   at.row = gCursorPlace / 256;
   at.column = gCursorPlace % 256;
   at.lowestRow = gLowestRow;
   writeWithPatience(STDOUT_FILENO, buf, restoreBytes(buf, gProfile, at));
+  // The cursor is under the screen now, which a row may have left at the top.
+  if (gDrawn) {
+    gCursorPlace = (gLowestRow < ScreenModel::kRows ? gLowestRow + 1 : ScreenModel::kRows) * 256 + 1;
+    if (gLowestRow == ScreenModel::kRows) gLowestRow = ScreenModel::kRows - 1;
+  }
+  gDrawn = 0;
   if (gRawOn) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
   gRawOn = 0;
 }
@@ -355,6 +363,7 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
   gCursorPlace = 0;
   gLowestRow = 0;
   gFrameOnItsWay = 0;
+  gDrawn = 0;
   gProfile = profile_;
   gRedraw = 0;
   gWaiting = 0;
@@ -423,6 +432,7 @@ void Terminal::writeFrame(Frame frame) {
     // Until the frame is whole the terminal may show what it showed before below the new rows.
     if (lowest > gLowestRow) gLowestRow = lowest;
     gFrameOnItsWay = 1;
+    gDrawn = 1;
     if (!writeOut(frame.bytes)) return;
   }
   shown_ = std::move(frame.shown);
