@@ -42,7 +42,12 @@ int main(int argc, char** argv) {
                      setup.name);
         status = 1;
       }
-      std::printf(" %zu | %zu | %.2f |", sent, plain, plain ? double(sent) / double(plain) : 0.0);
+      // A flow whose keys the file does not answer as the tests' file does never reaches its
+      // screen.
+      if (sent == 0)
+        std::printf(" - | - | - |");
+      else
+        std::printf(" %zu | %zu | %.2f |", sent, plain, double(sent) / double(plain));
     }
     std::printf("\n");
   }

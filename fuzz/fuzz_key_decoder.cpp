@@ -183,20 +183,22 @@ struct Typing {
 };
 
 void addControlString(Choices& choices, Charset charset, Typing& t) {
-  constexpr std::string_view kIntroducers[] = {"\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_",
+  // A DCS reply begins with a parameter: ESC P and a letter would be keys.
+  constexpr std::string_view kIntroducers[] = {"\x1b]", "\x1bP1", "\x1bP>", "\x1b_",
                                                "\xc2\x9d", "\xc2\x90", "\xc2\x98", "\xc2\x9e",
                                                "\xc2\x9f"};
   bool utf8 = charset == Charset::Utf8;
-  t.bytes += kIntroducers[choices.below(utf8 ? 10 : 5)];
+  t.bytes += kIntroducers[choices.below(utf8 ? 9 : 4)];
   std::size_t length = choices.below(64);
   for (std::size_t i = 0; i < length; ++i) {
     unsigned pick = choices.below(8);
     if (pick == 0) {
       t.bytes += kLetters[choices.below(std::size(kLetters))].bytes;
     } else {
-      // Anything but BEL and Esc, control bytes included; in CP437 8-bit bytes too.
+      // Anything but BEL, Esc and the line ends that end a string, control bytes included; in
+      // CP437 8-bit bytes too.
       unsigned b = choices.below(utf8 ? 0x7F : 0x100);
-      if (b == 0x07 || b == 0x1B) b = 'x';
+      if (b == 0x07 || b == 0x1B || b == '\r' || b == '\n') b = 'x';
       t.bytes += static_cast<char>(b);
     }
   }
@@ -207,7 +209,7 @@ void addControlString(Choices& choices, Charset charset, Typing& t) {
 Typing typingOf(Choices& choices, Charset charset) {
   Typing t;
   while (choices.left()) {
-    switch (choices.below(9)) {
+    switch (choices.below(10)) {
       case 0: {
         char c = static_cast<char>(0x20 + choices.below(0x5F));
         t.bytes += c;
@@ -258,6 +260,16 @@ Typing typingOf(Choices& choices, Charset charset) {
           t.keys.emplace_back(1, c);
         }
         break;
+      case 9: {
+        // Esc by reflex and a key that begins no sequence: both keys, with no pause needed.
+        char c = static_cast<char>(0x20 + choices.below(0x5F));
+        if (c == '[' || c == 'O' || c == ']' || c == '_' || c == 'P') c = 'q';
+        t.bytes += kEsc;
+        t.bytes += c;
+        t.keys.emplace_back(1, kEsc);
+        t.keys.emplace_back(1, c);
+        break;
+      }
     }
   }
   return t;

@@ -167,8 +167,11 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
     auto b = static_cast<unsigned char>(c);
     // An 8-bit byte never belongs to a key sequence: it ends one at once, so that the Esc key
     // does not wait for the rest of a letter.
-    if (b >= 0x80 && letter_.empty() && (state_ == State::Escape || state_ == State::Sequence))
+    if (b >= 0x80 && letter_.empty() &&
+        (state_ == State::Escape || state_ == State::Sequence || state_ == State::DcsIntroducer))
       interrupt(keys);
+    // Every byte of a string keeps it waiting, those of a letter cut by a pause too.
+    if (inString()) waitingSince_ = nowMs;
     if (charset_ == Charset::Cp437) {
       take(b, nowMs, keys);
       continue;
@@ -211,6 +214,9 @@ void KeyDecoder::take(char32_t unit, std::int64_t nowMs, std::vector<std::string
     case State::Sequence:
       sequence(unit, nowMs, keys);
       break;
+    case State::DcsIntroducer:
+      dcsIntroducer(unit, nowMs, keys);
+      break;
     case State::ControlString:
       controlString(unit, nowMs, keys);
       break;
@@ -223,16 +229,27 @@ void KeyDecoder::take(char32_t unit, std::int64_t nowMs, std::vector<std::string
 void KeyDecoder::escape(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
   if (unit == '[' || unit == 'O') {
     startSequence(static_cast<char>(unit));
-  } else if (unit == ']' || unit == 'P' || unit == 'X' || unit == '^' || unit == '_') {
-    startControlString();
-  } else if (unit >= 0x20 && unit < 0x7F) {
-    // ESC and one byte is Alt with a key, or a function of its own: never a key here.
-    state_ = State::Ground;
+  } else if (unit == ']' || unit == '_') {
+    startControlString(nowMs);
+  } else if (unit == 'P') {
+    state_ = State::DcsIntroducer;
+    waitingSince_ = nowMs;
   } else {
-    // ESC ESC, or ESC and a control key: the Esc key, then the other key afresh.
+    // Any other key after an Esc, ESC ESC included: the Esc key, then the key afresh.
     interrupt(keys);
     ground(unit, nowMs, keys);
   }
+}
+
+void KeyDecoder::dcsIntroducer(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
+  // A DCS reply starts with its parameters (ESC P 1 $ r, ESC P > |, ESC P ! |); a letter or
+  // anything else after ESC P was typed.
+  if ((unit >= '0' && unit <= '?') || unit == '!') {
+    startControlString(nowMs);
+    return;
+  }
+  interrupt(keys);
+  ground(unit, nowMs, keys);
 }
 
 void KeyDecoder::sequence(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
@@ -255,14 +272,12 @@ void KeyDecoder::sequence(char32_t unit, std::int64_t nowMs, std::vector<std::st
 void KeyDecoder::controlString(char32_t unit, std::int64_t nowMs, std::vector<std::string>& keys) {
   if (unit == static_cast<char32_t>(kBel) || (charset_ == Charset::Utf8 && unit == kSt)) {
     state_ = State::Ground;
-  } else if (unit == static_cast<char32_t>(kEsc)) {
-    state_ = State::StringEscape;
-  } else if (stringLength_ < kMaxControlString) {
-    ++stringLength_;
-  } else {
-    // No reply is this long: what follows is typed again.
+  } else if (unit == '\r' || unit == '\n') {
+    // No terminal string holds a line end: this one was typed, and its Enter counts.
     state_ = State::Ground;
     ground(unit, nowMs, keys);
+  } else if (unit == static_cast<char32_t>(kEsc)) {
+    state_ = State::StringEscape;
   }
 }
 
@@ -271,10 +286,12 @@ void KeyDecoder::stringEscape(char32_t unit, std::int64_t nowMs, std::vector<std
     state_ = State::Ground;  // ST
   } else if (unit == static_cast<char32_t>(kEsc)) {
     // Still an Esc that the backslash of ST may follow.
+  } else if (unit == '[' || unit == 'O') {
+    // A key's sequence ends the string, as in xterm: a reply cut short is followed by keys.
+    startSequence(static_cast<char>(unit));
   } else if (unit >= 0x20 && unit < 0x7F) {
-    // An Esc that is no ST ends the string and begins a sequence of its own, as in xterm.
-    startEscape(nowMs);
-    escape(unit, nowMs, keys);
+    // Any other Esc inside a string is the string's, and so is what follows it.
+    state_ = State::ControlString;
   } else {
     // The string ends, and its Esc with it: that was no Esc key.
     state_ = State::Ground;
@@ -300,7 +317,7 @@ void KeyDecoder::ground(char32_t unit, std::int64_t nowMs, std::vector<std::stri
   } else if (unit == kCsi || unit == kSs3) {
     startSequence(unit == kCsi ? '[' : 'O');
   } else if (unit == kDcs || unit == kSos || unit == kOsc || unit == kPm || unit == kApc) {
-    startControlString();
+    startControlString(nowMs);
   } else if (unit == kSt) {
     // A string's end with no string: nothing.
   } else if (unit <= 0x9F) {
@@ -311,18 +328,23 @@ void KeyDecoder::ground(char32_t unit, std::int64_t nowMs, std::vector<std::stri
 }
 
 void KeyDecoder::interrupt(std::vector<std::string>& keys) {
-  if (state_ == State::Escape) keys.emplace_back(1, kEsc);
+  if (state_ == State::Escape || state_ == State::DcsIntroducer) keys.emplace_back(1, kEsc);
+  if (state_ == State::DcsIntroducer) keys.emplace_back("P");
   state_ = State::Ground;
 }
 
 void KeyDecoder::startEscape(std::int64_t nowMs) {
   state_ = State::Escape;
-  escapeSince_ = nowMs;
+  waitingSince_ = nowMs;
 }
 
-void KeyDecoder::startControlString() {
+void KeyDecoder::startControlString(std::int64_t nowMs) {
   state_ = State::ControlString;
-  stringLength_ = 0;
+  waitingSince_ = nowMs;
+}
+
+bool KeyDecoder::inString() const {
+  return state_ == State::ControlString || state_ == State::StringEscape;
 }
 
 void KeyDecoder::startSequence(char introducer) {
@@ -332,7 +354,15 @@ void KeyDecoder::startSequence(char introducer) {
 }
 
 void KeyDecoder::expire(std::int64_t nowMs, std::vector<std::string>& keys) {
-  if (state_ == State::Escape && nowMs >= deadline()) interrupt(keys);
+  std::int64_t end = deadline();
+  if (end < 0 || nowMs < end) return;
+  // A string that stopped coming is dropped; half a letter in it goes with it.
+  if (inString()) {
+    letter_.clear();
+    state_ = State::Ground;
+  } else {
+    interrupt(keys);
+  }
 }
 
 void KeyDecoder::finish(std::vector<std::string>& keys) {
@@ -346,7 +376,10 @@ void KeyDecoder::finish(std::vector<std::string>& keys) {
 }
 
 std::int64_t KeyDecoder::deadline() const {
-  return state_ == State::Escape ? escapeSince_ + kEscapeTimeoutMs : -1;
+  if (state_ == State::Escape || state_ == State::DcsIntroducer)
+    return waitingSince_ + kEscapeTimeoutMs;
+  if (inString()) return waitingSince_ + kStringTimeoutMs;
+  return -1;
 }
 
 }  // namespace qcar

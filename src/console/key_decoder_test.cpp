@@ -195,10 +195,11 @@ TEST(KeyDecoder, ControlStringsAreDroppedWholeSplitOrNot) {
       "\x1b]11;rgb:ffff/ffff/ffff\a",           // ended by BEL
       "\x1bP1$r0;1m\x1b\\",                     // DCS: a request for the SGR, answered
       "\x1bP>|xterm(390)\x1b\\",                // DCS: the terminal's name and version
-      "\x1bXsos\x1b\\", "\x1b^pm: q\x1b\\", "\x1b_apc Q\x1b\\",
+      "\x1bP!|00000000\x1b\\",                  // DCS: the terminal's unit id
+      "\x1b_Gi=1;OK\x1b\\", "\x1b_apc Q\x1b\\",   // APC: a graphics protocol's answer
       "\x1b]2;Caf\xc3\xa9 \xc5\x9c\a",          // a title with letters; 0x9C inside one is no ST
-      "\x1bP\x1b\x1b\\",                        // an Esc before ST's is part of the string
-      "\x1b]0;\x1bx\x1b\\",                     // ESC x ends it, and is dropped in turn
+      "\x1bP0\x1b\x1b\\",                       // an Esc before ST's is part of the string
+      "\x1b]0;\x1bx\x1b\\",                     // and so are ESC x and what follows it
       // the C1 forms, as a UTF-8 terminal sends them
       "\xc2\x9d" "0;t\xc2\x9c", "\xc2\x90q\xc2\x9c", "\xc2\x98s\xc2\x9c", "\xc2\x9ep\a",
       "\xc2\x9f_\x1b\\", "\x1b]0;\xc5\x9c\xc2\x9c",
@@ -210,29 +211,126 @@ TEST(KeyDecoder, ControlStringsAreDroppedWholeSplitOrNot) {
     if (static_cast<unsigned char>(s[0]) < 0x80 && s.find("\xc2\x9c") == std::string::npos)
       expectSplitsGive(std::string(s) + "x", {"x"}, Charset::Cp437);
   }
-  // An Esc in a string that is no ST ends the string and begins a sequence of its own; one
-  // with a control key after it was part of the string.
+  // A key's sequence after an Esc in a string ends the string; an Esc with a control key after
+  // it was part of the string.
   EXPECT_EQ(feed("\x1b]0;title\x1b[Ax"), (Keys{ext(Scan::Up), "x"}));
   EXPECT_EQ(feed("\x1b]0;title\x1b\rx"), (Keys{"\r", "x"}));
   // In CP437 the 8-bit forms are characters; in UTF-8 the raw bytes are no letters.
   EXPECT_EQ(feed("\x9d" "0;t\x9cx", Charset::Cp437), (Keys{"\x9d", "0", ";", "t", "\x9c", "x"}));
-  EXPECT_EQ(feed("\x1bP\x9cq\x1b\\x", Charset::Cp437), Keys{"x"});
+  EXPECT_EQ(feed("\x1bP1\x9cq\x1b\\x", Charset::Cp437), Keys{"x"});
   EXPECT_EQ(feed("\x9d" "0;t\x9cx"), (Keys{"?", "0", ";", "t", "?", "x"}));
   // A lone ST, and CSI and SS3 as C1 characters.
   EXPECT_EQ(feed("\xc2\x9c" "a\xc2\x9b" "A\xc2\x8fQ"), (Keys{"a", ext(Scan::Up), ext(Scan::F2)}));
-  // A string never ended is dropped at the end of input, and needs no clock meanwhile.
-  KeyDecoder decoder(Charset::Utf8);
-  Keys keys;
-  decoder.feed("\x1b]11;rgb:00", 0, keys);
-  EXPECT_EQ(decoder.deadline(), -1);
-  decoder.finish(keys);
-  EXPECT_EQ(keys, Keys{});
+  // A string never ended is dropped at the end of input.
+  EXPECT_EQ(feedAndFinish("\x1b]11;rgb:00"), Keys{});
 }
 
-TEST(KeyDecoder, AControlStringPastItsBoundIsGivenUp) {
-  std::string body(KeyDecoder::kMaxControlString, 'q');
-  EXPECT_EQ(feed("\x1b]" + body + "\ax"), Keys{"x"});
-  EXPECT_EQ(feed("\x1bP" + body + "ab"), (Keys{"a", "b"}));
+// A string that no terminal sent, begun by a caller's Esc and ], or a reply cut off, ends at a
+// line end (the Enter counts) or a second with no byte, and is dropped up to there whatever its
+// length: none of it is ever typed.
+TEST(KeyDecoder, AControlStringAlsoEndsAtALineEndOrASecondOfQuiet) {
+  const std::int64_t quiet = KeyDecoder::kStringTimeoutMs;
+  const std::string longBody(600, 'x');
+  struct Case {
+    Arrivals arrivals;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {{{0, "\x1b]hello\rq"}}, {"\r", "q"}},
+      {{{0, "\x1b_typed\nq"}}, {"\r", "q"}},
+      {{{0, "\x1bP1;2\r\nq"}}, {"\r", "q"}},            // CR LF, one Enter
+      {{{0, "\xc2\x9d" "0;t\rq"}}, {"\r", "q"}},         // its C1 form too
+      {{{0, "\x1b]hi\x1b\rq"}}, {"\r", "q"}},           // an Esc in it changes nothing
+      // A second with no byte ends it; the string's bytes keep it going, however slow.
+      {{{0, "\x1b]abc"}, {quiet, "q"}}, {"q"}},
+      {{{0, "\x1b]abc"}, {quiet - 1, "def"}, {2 * quiet - 2, "q"}}, {}},
+      {{{0, "\x1b]11;rgb:00"}, {900, "00/"}, {1800, "0000\x1b"}, {2700, "\\q"}}, {"q"}},
+      {{{0, "\x1b]0;caf\xc3"}, {quiet + 1, "\xa9q"}}, {"?", "q"}},  // half a letter goes too
+      // Past any length a reply has, still dropped to its end: none of it leaks.
+      {{{0, "\x1b]11;" + longBody + "\a there"}}, {" ", "t", "h", "e", "r", "e"}},
+      {{{0, "\x1bP1" + longBody}, {500, longBody + "\rq"}}, {"\r", "q"}},
+      {{{0, "\x1b_" + longBody}, {quiet + 500, "q"}}, {"q"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arrivals));
+    EXPECT_EQ(decode(c.arrivals), c.keys);
+    // In CP437 the same, but for the C1 form (two characters there) and the letter's "?".
+    bool utf8Only = c.arrivals[0].second[0] != '\x1b' || (!c.keys.empty() && c.keys[0] == "?");
+    if (!utf8Only) {
+      EXPECT_EQ(decode(c.arrivals, Charset::Cp437), c.keys);
+    }
+  }
+  // The clock wakes the reader when the quiet is over, not before.
+  KeyDecoder decoder(Charset::Cp437);
+  Keys keys;
+  decoder.feed("\x1b]11;", 100, keys);
+  decoder.feed("rgb", 700, keys);
+  EXPECT_EQ(decoder.deadline(), 700 + quiet);
+  decoder.expire(700 + quiet - 1, keys);
+  decoder.feed("q", 700 + quiet - 1, keys);
+  EXPECT_EQ(keys, Keys{});
+  decoder.expire(700 + 2 * quiet, keys);
+  EXPECT_EQ(decoder.deadline(), -1);
+  decoder.feed("q", 700 + 2 * quiet, keys);
+  EXPECT_EQ(keys, Keys{"q"});
+}
+
+// Esc pressed by reflex costs nothing: the key after it counts, whatever the pause. Only the
+// bytes that begin a key's sequence or a terminal's reply are taken as one.
+TEST(KeyDecoder, EscThenAKeyThatStartsNoSequenceIsTheEscKeyThenThatKey) {
+  const std::int64_t late = KeyDecoder::kEscapeTimeoutMs - 1;
+  const std::string esc = "\x1b";
+  struct Case {
+    Arrivals arrivals;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {{{0, "\x1bq"}}, {esc, "q"}},
+      {{{0, "\x1b"}, {late, "Q"}}, {esc, "Q"}},
+      {{{0, "t\x1b" "3\r"}}, {"t", esc, "3", "\r"}},
+      {{{0, "\x1bZebra"}}, {esc, "Z", "e", "b", "r", "a"}},
+      {{{0, "A\x1b"}, {300, "Bcd"}}, {"A", esc, "B", "c", "d"}},
+      {{{0, "\x1b "}}, {esc, " "}},
+      {{{0, "\x1b\\"}}, {esc, "\\"}},
+      {{{0, "\x1b~"}}, {esc, "~"}},
+      // SOS and PM are no terminal's replies: X and ^ are keys.
+      {{{0, "\x1bXmas"}}, {esc, "X", "m", "a", "s"}},
+      {{{0, "\x1b^"}}, {esc, "^"}},
+      // P begins a DCS reply only with a parameter after it; a letter, an Enter, a pause or the
+      // end of the input makes it a key.
+      {{{0, "Hi\x1bPeace\r"}}, {"H", "i", esc, "P", "e", "a", "c", "e", "\r"}},
+      {{{0, "\x1bP\r"}}, {esc, "P", "\r"}},
+      {{{0, "\x1bP"}, {late, "s"}}, {esc, "P", "s"}},
+      {{{0, "\x1bP"}, {KeyDecoder::kEscapeTimeoutMs, "2"}}, {esc, "P", "2"}},
+      {{{0, "\x1bP"}}, {esc, "P"}},
+      {{{0, "\x1bP\x1b[A"}}, {esc, "P", ext(Scan::Up)}},
+      {{{0, "\x1bP\xc3\xa9"}}, {esc, "P", "\x82"}},
+      // What a caller's Esc costs before [, O, ], _ or P and a digit: that key and the keys of
+      // the sequence or string it begins, up to a final byte, a line end or a second of quiet.
+      {{{0, "\x1b[q"}}, {}},
+      {{{0, "\x1bOh!"}}, {"!"}},
+      {{{0, "\x1b[12\r"}}, {"\r"}},
+      {{{0, "\x1b]hello"}, {KeyDecoder::kStringTimeoutMs + 200, "q"}}, {"q"}},
+      {{{0, "\x1bP2day\r"}}, {"\r"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arrivals));
+    EXPECT_EQ(decode(c.arrivals), c.keys);
+    if (c.arrivals.back().second.find('\xc3') == std::string::npos) {
+      EXPECT_EQ(decode(c.arrivals, Charset::Cp437), c.keys);
+    }
+  }
+  // The Esc key comes as soon as the key after it does: nothing waits on the clock.
+  KeyDecoder decoder(Charset::Utf8);
+  Keys keys;
+  decoder.feed("\x1bq", 0, keys);
+  EXPECT_EQ(keys, (Keys{esc, "q"}));
+  EXPECT_EQ(decoder.deadline(), -1);
+  // ESC P waits, as a lone Esc does, and then is the two keys.
+  decoder.feed("\x1bP", 10, keys);
+  EXPECT_EQ(decoder.deadline(), 10 + KeyDecoder::kEscapeTimeoutMs);
+  decoder.expire(10 + KeyDecoder::kEscapeTimeoutMs, keys);
+  EXPECT_EQ(keys, (Keys{esc, "q", esc, "P"}));
 }
 
 struct BytesCase {

@@ -2,6 +2,7 @@
 // the cheapest way the terminal's profile allows.
 #include "console/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -76,8 +77,8 @@ struct Pen {
   bool known() const { return background >= 0; }
 };
 
-// The SGR that takes the pen to these colours: both are always set, and attributes are reset
-// only when one must go off.
+// The SGR that takes the pen to these colours: only what changed, unless an attribute must go
+// off, which takes a reset and then both colours.
 std::string colours(const Pen& pen, int foreground, int background,
                     const TerminalProfile& profile) {
   if (pen.foreground == foreground && pen.background == background) return "";
@@ -93,16 +94,22 @@ std::string colours(const Pen& pen, int foreground, int background,
   };
   if (reset) add("0");
   std::string base = std::to_string(kDosToAnsi[foreground & 7]);
+  bool baseChanged = reset || (pen.foreground & 7) != (foreground & 7);
   if (profile.brightByBold) {
     // BBS terminals take bold as the bright colours and know no 90-97.
     if (bright && (reset || !wasBright)) add("1");
-    add("3" + base);
-  } else {
-    // Modern terminals draw 1 as bold: the bright colours have numbers of their own.
-    add(bright ? "22;9" + base : "3" + base);
+    if (baseChanged) add("3" + base);
+  } else if (baseChanged || bright != wasBright) {
+    // Modern terminals draw 1 as bold: the bright colours have numbers of their own. The Linux
+    // console and pyte take 90-97 as bold and the colour, and 30-37 leave bold on: a normal
+    // colour after a bright one turns it off.
+    if (bright)
+      add("9" + base);
+    else
+      add((wasBright && !reset ? "22;3" : "3") + base);
   }
   if (blink && (reset || !wasBlink)) add("5");
-  add("4" + std::to_string(kDosToAnsi[background & 7]));
+  if (reset || pen.background != background) add("4" + std::to_string(kDosToAnsi[background & 7]));
   // SGR: the colours.
   return "\x1b[" + params + "m";
 }
@@ -119,7 +126,23 @@ struct Cursor {
 class FrameDrawer {
  public:
   FrameDrawer(const ScreenModel& next, const TerminalProfile& profile)
-      : next_(next), profile_(profile) {}
+      : next_(next), profile_(profile) {
+    for (int r = 1; r <= kRows; ++r) order_[r - 1] = r;
+  }
+
+  /// Whether any glyph of the next screen blinks.
+  static bool blinks(const ScreenModel& screen) {
+    for (int r = 1; r <= kRows; ++r)
+      if (rowBlinks(screen, r)) return true;
+    return false;
+  }
+
+  /// Draws the rows that hold a blinking glyph after the others: blink goes off only with a
+  /// reset, which then sets both colours again, so it is best turned on last.
+  void blinkingRowsLast() {
+    std::stable_partition(order_.begin(), order_.end(),
+                          [this](int r) { return !rowBlinks(next_, r); });
+  }
 
   /// The terminal shows last, with the cursor and colours it left.
   void startFrom(const ScreenModel& last) {
@@ -142,7 +165,7 @@ class FrameDrawer {
     // In the colours of the first glyph that will stand on it, so that it needs no SGR.
     int foreground = 7;
     for (int i = 0; i < kRows * kColumns && foreground == 7; ++i) {
-      const Cell& cell = next_.cell(i / kColumns + 1, i % kColumns + 1);
+      const Cell& cell = next_.cell(order_[i / kColumns], i % kColumns + 1);
       if (!isBlank(cell) && cell.background == background) foreground = cell.foreground;
     }
     out_ += colours(Pen{}, foreground, background, profile_);
@@ -155,15 +178,38 @@ class FrameDrawer {
     shown_.fill(erased);
   }
 
+  /// Scrolls rows 1-24 of what the terminal shows up by this many rows, in a scroll region; the
+  /// rows that come in below are blank in the pen's background, as a terminal erases them.
+  void scroll(int rows) {
+    // DECSTBM: rows 1-24 scroll on their own; the cursor goes home.
+    out_ += "\x1b[1;24r";
+    // CUP: the region's last row, where each line feed scrolls it.
+    out_ += cursorTo(ScreenModel::kScrollRows, 1);
+    out_.append(static_cast<std::size_t>(rows), '\n');
+    // DECSTBM: the whole screen again, so that no move after this scrolls; the cursor goes home.
+    out_ += "\x1b[r";
+    for (int r = 1; r <= ScreenModel::kScrollRows; ++r)
+      for (int c = 1; c <= kColumns; ++c) {
+        Cell blank;
+        blank.foreground = static_cast<unsigned char>(state_.pen.foreground);
+        blank.background = static_cast<unsigned char>(state_.pen.background);
+        shown(r, c) = r + rows <= ScreenModel::kScrollRows ? shown(r + rows, c) : blank;
+      }
+    state_.cursor = {1, 1};
+  }
+
   /// Draws every cell that does not yet look as the next screen has it, then leaves the cursor
-  /// and the colours as the next screen has them.
+  /// where the next screen has it. The colours stay those of the last thing drawn: no cell
+  /// shows them, and the next frame starts from them.
   void draw() {
-    for (int r = 1; r <= kRows; ++r) drawRow(r);
+    for (int r : order_) drawRow(r);
     moveTo(state_, next_.cursorRow(), next_.cursorColumn());
-    out_ += colours(state_.pen, next_.foreground(), next_.background(), profile_);
   }
 
   const std::string& bytes() const { return out_; }
+  /// The colours the terminal draws in once the frame is drawn.
+  int foreground() const { return state_.pen.foreground; }
+  int background() const { return state_.pen.background; }
 
  private:
   struct State {
@@ -180,6 +226,12 @@ class FrameDrawer {
   };
 
   Cell& shown(int r, int c) { return shown_[(r - 1) * kColumns + (c - 1)]; }
+
+  static bool rowBlinks(const ScreenModel& screen, int r) {
+    for (int c = 1; c <= kColumns; ++c)
+      if (!isBlank(screen.cell(r, c)) && (screen.cell(r, c).foreground & 16) != 0) return true;
+    return false;
+  }
 
   // A terminal that wraps at once scrolls the whole screen when the last cell is written.
   bool writable(int r, int c) const {
@@ -372,10 +424,50 @@ class FrameDrawer {
 
   const ScreenModel& next_;
   const TerminalProfile& profile_;
+  // The rows in the order they are drawn.
+  std::array<int, kRows> order_;
   std::array<Cell, kRows * kColumns> shown_{};
   State state_;
   std::string& out_ = state_.out;
 };
+
+// Writes into out the cheapest way from row, column (row 0: not known) to column 1 of row
+// target, and returns its length. Allocates nothing, for the restore in a signal handler.
+std::size_t moveToColumnOne(char* out, int row, int column, int target) {
+  char best[16];
+  std::size_t bestSize = 0;
+  auto put = [](char* to, std::size_t& size, const char* s) {
+    while (*s) to[size++] = *s++;
+  };
+  auto putNumber = [](char* to, std::size_t& size, int v) {
+    size = static_cast<std::size_t>(writeDigits(to + size, static_cast<unsigned>(v)) - to);
+  };
+  // CUP: from anywhere.
+  put(best, bestSize, "\x1b[");
+  if (target > 1) putNumber(best, bestSize, target);
+  put(best, bestSize, "H");
+  if (row > 0) {
+    char way[16];
+    std::size_t size = 0;
+    if (column != 1) put(way, size, "\r");
+    int rows = target > row ? target - row : row - target;
+    // A line feed never goes into row 25: on a terminal of 24 rows it would scroll.
+    if (target > row && target < kRows && rows < 4) {
+      for (int k = 0; k < rows; ++k) put(way, size, "\n");
+    } else if (rows > 0) {
+      // CUD or CUU: down or up, never scrolling.
+      put(way, size, "\x1b[");
+      if (rows > 1) putNumber(way, size, rows);
+      put(way, size, target > row ? "B" : "A");
+    }
+    if (size < bestSize) {
+      std::copy(way, way + size, best);
+      bestSize = size;
+    }
+  }
+  std::copy(best, best + bestSize, out);
+  return bestSize;
+}
 
 }  // namespace
 
@@ -385,25 +477,44 @@ unsigned char bbsGlyph(unsigned char ch) {
   return ch;
 }
 
-std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
-                        const TerminalProfile& profile) {
-  return renderFrame(last, next, profile,
-                     last ? next.bellCount() - last->bellCount() : next.bellCount());
+Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
+                  const TerminalProfile& profile) {
+  return renderFrame(shown, next, profile,
+                     shown ? next.bellCount() - shown->bellCount() : next.bellCount());
 }
 
-std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
-                        const TerminalProfile& profile, unsigned bells) {
-  // Two ways, the cheaper taken: from what the terminal shows, or from an erased screen.
+Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
+                  const TerminalProfile& profile, unsigned bells) {
+  // The cheapest way taken: from an erased screen, from what the terminal shows, or from what
+  // it shows scrolled as the screen has scrolled since.
   FrameDrawer afresh(next, profile);
   afresh.startErased();
   afresh.draw();
   const FrameDrawer* chosen = &afresh;
+  std::optional<FrameDrawer> blinkLast;
+  if (FrameDrawer::blinks(next)) {
+    blinkLast.emplace(next, profile);
+    blinkLast->blinkingRowsLast();
+    blinkLast->startErased();
+    blinkLast->draw();
+    if (blinkLast->bytes().size() < chosen->bytes().size()) chosen = &*blinkLast;
+  }
   std::optional<FrameDrawer> changes;
-  if (last) {
+  std::optional<FrameDrawer> scrolled;
+  if (shown) {
     changes.emplace(next, profile);
-    changes->startFrom(*last);
+    changes->startFrom(*shown);
     changes->draw();
-    if (changes->bytes().size() <= afresh.bytes().size()) chosen = &*changes;
+    if (changes->bytes().size() <= chosen->bytes().size()) chosen = &*changes;
+    // The BBS profile sets no scroll region: it redraws what scrolled.
+    unsigned rows = next.scrollCount() - shown->scrollCount();
+    if (profile.privateModes && rows > 0 && rows < ScreenModel::kScrollRows) {
+      scrolled.emplace(next, profile);
+      scrolled->startFrom(*shown);
+      scrolled->scroll(static_cast<int>(rows));
+      scrolled->draw();
+      if (scrolled->bytes().size() < chosen->bytes().size()) chosen = &*scrolled;
+    }
   }
 
   // DECTCEM off and on again costs 12 bytes: worth it only where a slow link would show the
@@ -412,41 +523,54 @@ std::string renderFrame(const ScreenModel* last, const ScreenModel& next,
   std::string out;
   // DECAWM off: the last column never wraps or scrolls, whatever the terminal's habit. Once is
   // enough: only the restore turns it on again, and a redraw after it starts afresh.
-  if (profile.privateModes && !last) out += "\x1b[?7l";
+  if (profile.privateModes && !shown) out += "\x1b[?7l";
   // DECTCEM off: no cursor flickers over the cells while they are drawn.
   if (hideCursor) out += "\x1b[?25l";
   out += chosen->bytes();
   // DECTCEM on: the cursor shows where the model has it.
   if (hideCursor) out += "\x1b[?25h";
   out.append(bells, '\a');
-  return out;
+  Frame frame{std::move(out), next};
+  frame.shown.setColor(chosen->foreground(), chosen->background());
+  return frame;
 }
 
-std::size_t restoreBytes(char* buf, const TerminalProfile& profile, int row, int column) {
+int lowestRowShown(const ScreenModel& screen) {
+  for (int r = kRows; r >= 1; --r)
+    for (int c = 1; c <= kColumns; ++c)
+      if (!isBlank(screen.cell(r, c)) || screen.cell(r, c).background != 0) return r;
+  return 0;
+}
+
+std::size_t restoreBytes(char* buf, const TerminalProfile& profile, const HandBack& at) {
+  // Nothing was drawn: the terminal is as it was found.
+  if (!at.drawn) return 0;
   std::size_t n = 0;
   auto add = [&](const char* s) {
     while (*s) buf[n++] = *s++;
   };
-  auto addNumber = [&](int v) {
-    n = static_cast<std::size_t>(writeDigits(buf + n, static_cast<unsigned>(v)) - buf);
-  };
-  // The BBS profile changed no mode: a BBS that drops these last bytes leaves nothing amiss.
-  if (profile.privateModes) {
-    if (row > 0) {
-      // DECSTBM: the whole screen is the scrolling region again; this homes the cursor, so...
+  int row = at.row;
+  int column = at.column;
+  // A frame cut short may have hidden the cursor and set a scroll region, and left the cursor
+  // anywhere; a whole frame shows the cursor and resets the region before it ends.
+  if (at.frameCut) {
+    row = column = 0;
+    if (profile.privateModes) {
+      // DECSTBM: the whole screen scrolls again; this homes the cursor.
       add("\x1b[r");
-      // CUP: ...it goes back to where the last frame left it.
-      add("\x1b[");
-      addNumber(row);
-      add(";");
-      addNumber(column);
-      add("H");
+      // DECTCEM on: the cursor shows.
+      add("\x1b[?25h");
     }
-    // DECAWM on: the shell's lines wrap again.
-    add("\x1b[?7h");
-    // DECTCEM on: the cursor shows.
-    add("\x1b[?25h");
   }
+  // Column 1 of the row below the lowest one that shows anything, so that the shell's prompt
+  // or the BBS's next line lands under the screen. Below row 25 there is none: the whole
+  // screen goes up a row, as it does for any line ended on the last row.
+  int target = at.lowestRow + 1;
+  n += moveToColumnOne(buf + n, row, column, std::min(target, kRows));
+  // LF: on the last row, the whole screen up a row.
+  if (target > kRows) add("\n");
+  // DECAWM on: the shell's lines wrap again.
+  if (profile.privateModes) add("\x1b[?7h");
   // SGR 0: the terminal's own colours.
   add("\x1b[0m");
   return n;

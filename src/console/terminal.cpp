@@ -35,6 +35,13 @@ volatile sig_atomic_t gHaveSaved = 0;
 volatile sig_atomic_t gRawOn = 0;
 // Where the last frame left the cursor, row * 256 + column; 0 before the first frame.
 volatile sig_atomic_t gCursorPlace = 0;
+// The lowest row that shows anything, of the screen shown or, while a frame is on its way, of
+// that and the next.
+volatile sig_atomic_t gLowestRow = 0;
+// A frame is being written: the terminal may have only part of it.
+volatile sig_atomic_t gFrameOnItsWay = 0;
+// A frame has gone out since the terminal was last handed back: there is something to undo.
+volatile sig_atomic_t gDrawn = 0;
 // The terminal came back from the shell: what it shows is unknown.
 volatile sig_atomic_t gRedraw = 0;
 int gWakePipe[2] = {-1, -1};
@@ -104,8 +111,19 @@ void writeWithPatience(int fd, const char* data, std::size_t size) {
 // Hands the terminal back as it was found, keeping the last screen on it; async-signal-safe.
 void putTerminalBack() {
   char buf[kRestoreRoom];
-  writeWithPatience(STDOUT_FILENO, buf,
-                    restoreBytes(buf, gProfile, gCursorPlace / 256, gCursorPlace % 256));
+  HandBack at;
+  at.drawn = gDrawn;
+  at.frameCut = gFrameOnItsWay;
+  at.row = gCursorPlace / 256;
+  at.column = gCursorPlace % 256;
+  at.lowestRow = gLowestRow;
+  writeWithPatience(STDOUT_FILENO, buf, restoreBytes(buf, gProfile, at));
+  // The cursor is under the screen now, which a row may have left at the top.
+  if (gDrawn) {
+    gCursorPlace = (gLowestRow < ScreenModel::kRows ? gLowestRow + 1 : ScreenModel::kRows) * 256 + 1;
+    if (gLowestRow == ScreenModel::kRows) gLowestRow = ScreenModel::kRows - 1;
+  }
+  gDrawn = 0;
   if (gRawOn) tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
   gRawOn = 0;
 }
@@ -240,6 +258,27 @@ void onResize(int) {
   errno = savedErrno;
 }
 
+// The pipe through which a signal wakes a wait, non-blocking at both ends: a handler must never
+// wait to write to it, nor takeSignals to read it dry. A pipe that cannot be made so is not
+// used: a wait is then woken by poll's EINTR alone, and an end signal restores the terminal
+// and ends the program in its handler, as it does outside a wait.
+void openWakePipe() {
+  gWakePipe[0] = gWakePipe[1] = -1;
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  for (int fd : fds) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  gWakePipe[0] = fds[0];
+  gWakePipe[1] = fds[1];
+}
+
 sigset_t blockedSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -297,12 +336,7 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
   sigset_t previousMask;
   sigprocmask(SIG_BLOCK, &handled, &previousMask);
 
-  if (pipe(gWakePipe) == 0) {
-    for (int fd : gWakePipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  openWakePipe();
   // First, so that SIGTTOU cannot stop the program at its first change to the terminal.
   installHandlers();
   gHaveSaved = 0;
@@ -327,6 +361,9 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
     enterRawMode();
   }
   gCursorPlace = 0;
+  gLowestRow = 0;
+  gFrameOnItsWay = 0;
+  gDrawn = 0;
   gProfile = profile_;
   gRedraw = 0;
   gWaiting = 0;
@@ -354,7 +391,7 @@ Terminal::~Terminal() {
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
-void Terminal::writeOut(const std::string& bytes) {
+bool Terminal::writeOut(const std::string& bytes) {
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0 && !callerGone_) {
@@ -371,23 +408,37 @@ void Terminal::writeOut(const std::string& bytes) {
     } else {
       // Other write errors are ignored; these two say nobody is there to read.
       if (n < 0 && (errno == EIO || errno == EPIPE)) callerGone_ = true;
-      return;
+      return false;
     }
   }
+  return size == 0;
 }
 
 void Terminal::show(const ScreenModel& screen) {
   unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
   bool unknown = !shown_ || gRedraw;
   gRedraw = 0;
-  writeOut(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
-  shown_ = screen;
-  gCursorPlace = screen.cursorRow() * 256 + screen.cursorColumn();
+  writeFrame(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
 }
 
 void Terminal::redraw() {
   gRedraw = 0;
-  if (shown_) writeOut(renderFrame(nullptr, *shown_, profile_, 0));
+  if (shown_) writeFrame(renderFrame(nullptr, *shown_, profile_, 0));
+}
+
+void Terminal::writeFrame(Frame frame) {
+  int lowest = lowestRowShown(frame.shown);
+  if (!frame.bytes.empty()) {
+    // Until the frame is whole the terminal may show what it showed before below the new rows.
+    if (lowest > gLowestRow) gLowestRow = lowest;
+    gFrameOnItsWay = 1;
+    gDrawn = 1;
+    if (!writeOut(frame.bytes)) return;
+  }
+  shown_ = std::move(frame.shown);
+  gCursorPlace = shown_->cursorRow() * 256 + shown_->cursorColumn();
+  gLowestRow = lowest;
+  gFrameOnItsWay = 0;
 }
 
 void Terminal::takeSignals() {

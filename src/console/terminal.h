@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/renderer.h"
 #include "console/screen_model.h"
 #include "console/terminal_profile.h"
 
@@ -39,8 +40,11 @@ class Terminal : public KeySource, public Display {
   void takeSignals();
   /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
   void redraw();
-  /// Writes bytes to standard output whole; a terminal that is gone is remembered.
-  void writeOut(const std::string& bytes);
+  /// Writes bytes to standard output whole, and says whether it could; a terminal that is
+  /// gone is remembered.
+  bool writeOut(const std::string& bytes);
+  /// Writes a frame, keeping what the restore needs to know of it for the signal handlers.
+  void writeFrame(Frame frame);
 
   TerminalProfile profile_;
   int idleSeconds_;

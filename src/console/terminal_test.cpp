@@ -9,11 +9,18 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -226,16 +233,16 @@ TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
 }
 
 // The modern profile undoes its modes; the BBS profile changed none, so that a BBS that drops
-// the last bytes leaves nothing to undo. Both end with SGR 0.
+// the last bytes leaves nothing to undo. Both put the cursor under the lowest row that shows
+// anything and end with SGR 0.
 TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
   struct Row {
     TerminalProfile profile;
     std::string_view restore;
   };
   const Row rows[] = {
-      // The scroll region reset homes the cursor: it is put back where the frame left it.
-      {kModernProfile, "\x1b[r\x1b[3;5H\x1b[?7h\x1b[?25h\x1b[0m"},
-      {kBbsProfile, "\x1b[0m"},
+      {kModernProfile, "\x1b[2H\x1b[?7h\x1b[0m"},
+      {kBbsProfile, "\x1b[2H\x1b[0m"},
   };
   for (const Row& r : rows) {
     ScreenModel model;
@@ -251,7 +258,7 @@ TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
       }
       output = stdio.output();
     }
-    std::string frame = renderFrame(nullptr, model, r.profile);
+    std::string frame = renderFrame(nullptr, model, r.profile).bytes;
     ASSERT_EQ(output.substr(0, frame.size()), frame);
     EXPECT_EQ(output.substr(frame.size()), r.restore);
   }
@@ -449,7 +456,7 @@ class ChildOnPty {
   int status_ = -1;
 };
 
-constexpr std::string_view kRestore = "\x1b[?7h\x1b[?25h\x1b[0m";
+constexpr std::string_view kRestore = "\x1b[?7h\x1b[0m";
 
 TEST(Terminal, RawModeWhileRunningAndRestoredAfterAnEndSignal) {
   struct Row {
@@ -653,6 +660,97 @@ TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
     close(out[0]);
   }
 #endif
+}
+
+// Makes every fcntl F_SETFL of this process fail with EPERM, as a sandbox may; false where
+// that cannot be done here.
+bool refuseNonBlockingModes() {
+#if defined(__linux__) && defined(__NR_fcntl) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
+// Where the pipe that wakes a wait cannot be made non-blocking, the waits must not block on it:
+// keys still come, and an end signal still ends the program with the terminal restored.
+TEST(Terminal, KeysAndSignalsWithAWakePipeThatStaysBlocking) {
+  int keys[2], out[2], told[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(told), 0);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(keys[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    for (int fd : {keys[0], keys[1], out[0], out[1], told[0]}) close(fd);
+    if (!refuseNonBlockingModes()) _exit(77);
+    Terminal terminal(kModernProfile, 0);
+    ScreenModel model;
+    model.printText("waiting");
+    terminal.show(model);
+    std::string typed;
+    for (int i = 0; i < 2; ++i) typed += terminal.nextKey(true).value_or("");
+    if (typed != "ab") _exit(90);
+    if (write(told[1], "r", 1) != 1) _exit(91);
+    try {
+      terminal.nextKey(true);
+    } catch (const ProgramEnd& end) {
+      _exit(end.status);
+    }
+    _exit(92);
+  }
+  close(keys[0]);
+  close(out[1]);
+  close(told[1]);
+  fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+  ASSERT_EQ(write(keys[1], "ab", 2), 2);
+  // Waits up to 20 seconds for the child to say it has the keys, then to end.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string output;
+  auto drain = [&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) output.append(buf, n);
+  };
+  pollfd ready{told[0], POLLIN, 0};
+  bool gotKeys = false;
+  while (!gotKeys && std::chrono::steady_clock::now() < giveUp) {
+    drain();
+    gotKeys = poll(&ready, 1, 10) > 0;
+  }
+  int status = 0;
+  bool ended = waitpid(pid, &status, WNOHANG) == pid;
+  if (gotKeys && !ended) kill(pid, SIGTERM);
+  while (!ended && std::chrono::steady_clock::now() < giveUp) {
+    drain();
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(1000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  drain();
+  for (int fd : {keys[1], out[0], told[0]}) close(fd);
+  if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no seccomp filter may be set here";
+  EXPECT_TRUE(gotKeys) << "the keys never came: the wait hung";
+  ASSERT_TRUE(ended) << "still waiting after SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_EQ(count(output, kRestore), 1u) << ::testing::PrintToString(output);
 }
 
 }  // namespace

@@ -104,18 +104,23 @@ qcar::TerminalProfile profileNamed(const std::string& name) {
   return name == "bbs" ? qcar::kBbsProfile : qcar::kModernProfile;
 }
 
-// One run of the flow gives every screen: the last one shown after each number of keys.
+// One run of the flow gives every screen: the last one shown after each number of keys. The
+// last of all stays once the run has ended, with the cursor where the restore put it, under
+// the screen (the whole screen a row up when there was no row under it).
 int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::string& dir) {
   qcar::testing::TerminalSetup setup{profile, qcar::testing::TestTerminal::Habit::Strict, ""};
   qcar::testing::ReplayDisplay display(setup);
   qcar::testing::runFlow(flow, display);
   std::map<std::size_t, const ScreenModel*> shownAfter;
   for (const auto& frame : display.frames) shownAfter[frame.keysRead] = &frame.screen;
+  display.restore();
   for (const auto& [keys, shown] : shownAfter) {
+    bool last = keys == shownAfter.rbegin()->first;
+    int up = last ? display.terminal.scrolls : 0;
     std::vector<Seen> cells(25 * 80);
-    for (int r = 1; r <= 25; ++r)
+    for (int r = 1; r + up <= 25; ++r)
       for (int c = 1; c <= 80; ++c) {
-        const Cell& cell = shown->cell(r, c);
+        const Cell& cell = shown->cell(r + up, c);
         Seen& s = cells[(r - 1) * 80 + (c - 1)];
         unsigned char ch =
             profile.charset == qcar::Charset::Utf8 ? cell.ch : qcar::bbsGlyph(cell.ch);
@@ -124,7 +129,10 @@ int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::st
         s.background = cell.background;
       }
     std::ofstream out(dir + "/" + std::to_string(keys), std::ios::binary | std::ios::trunc);
-    out << form(cells, shown->cursorRow(), shown->cursorColumn());
+    if (last)
+      out << form(cells, display.terminal.row, display.terminal.column);
+    else
+      out << form(cells, shown->cursorRow(), shown->cursorColumn());
     if (!out) return 1;
   }
   return 0;

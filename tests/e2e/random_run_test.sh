@@ -13,7 +13,8 @@ expect_eq "row 5" "$(screen_row 5)" "... Cats make poor typists."
 expect_eq "row 6" "$(screen_row 6)" "--- QCAR v1.6 [R]"
 expect_eq "row 9" "$(screen_row 9)" "$rule"
 expect_eq "row 23" "$(screen_row 23)" "                    > If you need help, just type QCAR/? <"
-expect_eq "cursor" "$(cursor)" "23 59"
+# The cursor under the screen, where the shell's prompt goes.
+expect_eq "cursor" "$(cursor)" "24 1"
 expect_eq "THETAG.TXT" "$(od -An -c "$work/THETAG.TXT" | tr -s ' ' | tr -d '\n')" \
   "$(printf ' \r \r\n... Cats make poor typists.\r\n--- QCAR v1.6 [R]\r\n\r\n' | od -An -c | tr -s ' ' | tr -d '\n')"
 modes_unchanged

@@ -1,9 +1,12 @@
 // Every screen of the program replayed, frame after frame, on the test terminals: the BBS
-// profile on a terminal that wraps at once and on xterm, the modern one on xterm.
+// profile on a terminal that wraps at once and on xterm, the modern one on xterm and on the
+// Linux console, both on a terminal wider than 80; then the way out.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/screen_flows.h"
@@ -52,6 +55,57 @@ TEST_P(Screens, CostNoMoreThanThePlainWriter) {
   auto [sent, plain] = screenBytes(flow(), display);
   EXPECT_GT(sent, 0u);
   EXPECT_LE(sent, plain);
+  // And every other screen: the frames between two keys together cost at most what the plain
+  // writer sends for the screen they bring.
+  std::map<std::size_t, std::pair<std::size_t, std::size_t>> screens;
+  for (const ReplayDisplay::Frame& frame : display.frames) {
+    screens[frame.keysRead].first += frame.bytes.size();
+    screens[frame.keysRead].second = frame.plainBytes;
+  }
+  for (const auto& [keys, bytes] : screens)
+    EXPECT_LE(bytes.first, bytes.second) << "the screen after " << keys << " keys";
+}
+
+// On the way out the screen stays as it is and the cursor goes to column 1 of the row under
+// its lowest row that shows anything, where the shell's prompt or the BBS's next line goes;
+// the terminal gets its own colours, its cursor and autowrap back, and nothing twice: no
+// colours set after the last glyph but SGR 0, no mode turned on that is on.
+TEST_P(Screens, TheWayOutPutsTheCursorUnderTheScreen) {
+  ReplayDisplay display(setup());
+  runFlow(flow(), display);
+  ASSERT_FALSE(display.frames.empty());
+  const ScreenModel& last = display.frames.back().screen;
+  std::string restore = display.restore();
+  const TestTerminal& terminal = display.terminal;
+  EXPECT_EQ(terminal.faults, std::vector<std::string>{});
+  int below = lowestRowShown(last) + 1;
+  EXPECT_GT(below, 1);
+  EXPECT_EQ(terminal.row, std::min(below, 25));
+  EXPECT_EQ(terminal.column, 1);
+  EXPECT_EQ(terminal.scrolls, below > 25 ? 1 : 0);
+  EXPECT_TRUE(terminal.autowrap);
+  EXPECT_TRUE(terminal.cursorShown);
+  EXPECT_EQ(terminal.foreground(), -1);
+  EXPECT_EQ(terminal.background(), -1);
+  // The screen as it was, a row up when there was no row under it.
+  int up = terminal.scrolls;
+  int wrong = 0;
+  for (int r = 1; r + up <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      const Cell& cell = last.cell(r + up, c);
+      bool blank = cell.ch == ' ' || cell.ch == 0;
+      char32_t glyph = terminal.at(r, c).glyph;
+      char32_t meant = setup().profile.charset == Charset::Utf8 ? cp437ToUnicode(cell.ch)
+                                                                : bbsGlyph(cell.ch);
+      if (blank ? glyph != U' ' && glyph != 0 : glyph != meant) ++wrong;
+    }
+  if (setup().profile.wrapsAtOnce && !(last.cell(25, 80).ch == ' ' || last.cell(25, 80).ch == 0))
+    --wrong;  // the one cell the BBS profile never writes
+  EXPECT_EQ(wrong, 0);
+  // Nothing after the last thing drawn but moves, modes and SGR 0 (the test terminal notes any
+  // SGR with nothing drawn since the one before).
+  EXPECT_EQ(restore.substr(restore.size() - 4), "\x1b[0m") << ::testing::PrintToString(restore);
+  EXPECT_EQ(count(restore, "m"), 1u) << ::testing::PrintToString(restore);
 }
 
 using BbsScreens = Screens;
@@ -70,6 +124,20 @@ TEST_P(BbsScreens, SendNoPrivateModeAndNoScrollRegion) {
   }
   EXPECT_TRUE(display.terminal.autowrap);
   EXPECT_TRUE(display.terminal.cursorShown);
+}
+
+// Where the bytes matter most: a caller on a slow link waits for the lister's first page.
+TEST(ScreenBytes, TheListersFirstPageCostsAtMost85PercentOfThePlainWriterInTheBbsProfile) {
+  for (const Flow& flow : flows()) {
+    if (flow.name != "lister first page") continue;
+    for (std::size_t s : {0, 1}) {
+      SCOPED_TRACE(kTerminalSetups[s].name);
+      ReplayDisplay display(kTerminalSetups[s]);
+      runFlow(flow, display);
+      auto [sent, plain] = screenBytes(flow, display);
+      EXPECT_LE(sent * 100, plain * 85) << sent << " bytes against " << plain;
+    }
+  }
 }
 
 std::string nameOf(const ::testing::TestParamInfo<Params>& info) {

@@ -67,8 +67,7 @@ inline constexpr std::string_view kNoKeySequences[] = {
     "\x1b[1:2A",         // sub-parameters
     "\x1b[<0;10;5M",     // a mouse report
     "\x1bOz",            // unknown SS3
-    "\x1bx",             // Alt and x
-    "\x1b\\",            // an ST with no string
+    "\x1bOq",            // the keypad's 1 in application mode, which nobody asks for
     "\x1b[[Z",           // beyond the Linux console's F5
 };
 

@@ -35,15 +35,33 @@ class ReplayDisplay : public Display {
       : profile(setup.profile), terminal(setup.profile, setup.habit) {}
 
   void show(const ScreenModel& screen) override {
+    qcar::Frame rendered = renderFrame(shown_ ? &*shown_ : nullptr, screen, profile);
     Frame frame;
-    frame.bytes = renderFrame(last_ ? &*last_ : nullptr, screen, profile);
+    frame.bytes = rendered.bytes;
     frame.plainBytes = plainWriter(screen, profile).size();
     terminal.play(frame.bytes);
-    frame.differences = terminal.differencesFrom(screen);
+    // The cells and the cursor of the screen, and the colours the renderer says it left.
+    frame.differences = terminal.differencesFrom(rendered.shown);
     if (keysRead) frame.keysRead = keysRead();
     frame.screen = screen;
     frames.push_back(std::move(frame));
-    last_ = screen;
+    shown_ = std::move(rendered.shown);
+  }
+
+  /// The bytes the terminal gets on the way out after these frames, as the real terminal
+  /// sends them; played on the test terminal too.
+  std::string restore() {
+    HandBack at;
+    if (shown_) {
+      at.drawn = true;
+      at.row = shown_->cursorRow();
+      at.column = shown_->cursorColumn();
+      at.lowestRow = lowestRowShown(*shown_);
+    }
+    char buf[kRestoreRoom];
+    std::string bytes(buf, restoreBytes(buf, profile, at));
+    terminal.play(bytes);
+    return bytes;
   }
 
   /// Everything sent, frame after frame.
@@ -60,7 +78,7 @@ class ReplayDisplay : public Display {
   std::function<std::size_t()> keysRead;
 
  private:
-  std::optional<ScreenModel> last_;
+  std::optional<ScreenModel> shown_;
 };
 
 }  // namespace qcar::testing

@@ -50,32 +50,31 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
   const std::size_t searched = search.size();
   std::string other;
   for (int i = 1; i <= 25; ++i) other += "Another file, line " + std::to_string(i) + "\r\n";
+  const std::vector<std::string> longEntry =
+      typed("A quip typed long enough to wrap " + std::string(60, 'w') + "\b\b\r");
   return {
       {"random finish", {tags}, "", {}, 0},
-      {"no taglines", {}, "", {}, std::nullopt},
+      {"no taglines", {}, "", {}, 0},
       {"help", {tags}, "/?", {}, 0},
       {"error report", {tags, {"qcar.cfg", "NO\r\n"}}, "", {}, 0},
       {"lister first page", {tags}, "/MENU", {"q"}, 0},
       {"page forward", {tags}, "/MENU", {"+", "q"}, 1},
       {"page back", {tags}, "/MENU", {"+", "-", "q"}, 2},
       {"search match", {tags}, "/MENU", join({search, typed("q\r"), {"q"}}), searched},
-      {"search, no match", {tags}, "/MENU", join({{"s"}, typed("zzqqxx\r"), {"q"}}), std::nullopt},
-      {"search, then Y", {tags}, "/MENU", join({search, typed("y\r")}), std::nullopt},
+      {"search, no match", {tags}, "/MENU", join({{"s"}, typed("zzqqxx\r"), {"q"}}), 8},
+      {"search, then Y", {tags}, "/MENU", join({search, typed("y\r")}), searched + 2},
       {"search, N, then Q", {tags}, "/MENU",
-       join({{"s"}, typed("number 3\r"), typed("n\rq\r"), {"q"}}), std::nullopt},
+       join({{"s"}, typed("number 3\r"), typed("n\rq\r"), {"q"}}), 14},
       {"take by number", {tags}, "/MENU", typed("t3\r"), 3},
-      {"take 999", {tags}, "/MENU", typed("t999\r"), std::nullopt},
-      {"random from the lister", {tags}, "/MENU", {"r"}, std::nullopt},
+      {"take 999", {tags}, "/MENU", typed("t999\r"), 5},
+      {"random from the lister", {tags}, "/MENU", {"r"}, 1},
       {"another file", {tags, {"OTHER", other}}, "/MENU", join({{"a"}, typed("OTHER\r"), {"q"}}),
-       std::nullopt},
+       7},
       {"/INPUT prompt", {tags}, "/INPUT", typed("A new quip\r"), 0},
-      {"/INPUT finish", {tags}, "/INPUT", typed("A quip typed long enough to wrap " +
-                                                 std::string(60, 'w') + "\b\b\r"),
-       std::nullopt},
+      {"/INPUT finish", {tags}, "/INPUT", longEntry, longEntry.size()},
       {"centre mode", {tags, {"qcar.cfg", "`Centred header\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n"}},
-       "", {}, std::nullopt},
-      {"a tag with rows", {{"TAGLINES", "First row@R@Second row@R@Third row\r\n"}}, "", {},
-       std::nullopt},
+       "", {}, 0},
+      {"a tag with rows", {{"TAGLINES", "First row@R@Second row@R@Third row\r\n"}}, "", {}, 0},
   };
 }
 

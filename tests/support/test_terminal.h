@@ -40,6 +40,9 @@ class TestTerminal {
     /// but after column 80 the cursor goes on to column 81, off the model's screen, where
     /// nothing may be drawn.
     Wider,
+    /// The Linux console's and pyte's: as Strict, but SGR 90-97 are bold and the colour, and
+    /// bold is what makes a colour bright; 30-37 leave it on, only 22 (or 0) turns it off.
+    BrightIsBold,
   };
 
   explicit TestTerminal(const TerminalProfile& profile, Habit habit = Habit::Strict)
@@ -67,6 +70,9 @@ class TestTerminal {
         column = 1;
         pendingWrap_ = false;
       } else if (b == '\n') {
+        if (row == 24 && bottom_ == 25)
+          fault("line feed into row 25 at byte " + std::to_string(i) +
+                ": a terminal of 24 rows scrolls there");
         lineFeed();
         pendingWrap_ = false;
       } else if (b < 32 || b == 127) {
@@ -91,7 +97,7 @@ class TestTerminal {
   /// The DOS colours the terminal draws in now; -1 while they are the terminal's own.
   int foreground() const {
     if (ansiForeground_ < 0) return -1;
-    bool bright = profile_.brightByBold ? bold_ : brightColour_;
+    bool bright = profile_.brightByBold || habit_ == Habit::BrightIsBold ? bold_ : brightColour_;
     return kAnsiToDos[ansiForeground_] + (bright ? 8 : 0) + (blink_ ? 16 : 0);
   }
   int background() const { return ansiBackground_ < 0 ? -1 : kAnsiToDos[ansiBackground_]; }
@@ -138,6 +144,14 @@ class TestTerminal {
     return out;
   }
 
+  /// Draws in these DOS colours from now on, as though the renderer had set them.
+  void drawIn(int dosForeground, int dosBackground) {
+    ansiForeground_ = kDosToAnsiIndex[dosForeground & 7];
+    ansiBackground_ = kDosToAnsiIndex[dosBackground & 7];
+    bold_ = brightColour_ = (dosForeground & 8) != 0;
+    blink_ = (dosForeground & 16) != 0;
+  }
+
   /// The text of a row as shown, blanks and all, for messages.
   std::string rowText(int r) const {
     std::string text;
@@ -155,24 +169,33 @@ class TestTerminal {
   int bells = 0;
   /// How often the whole screen scrolled.
   int scrolls = 0;
+  /// How often rows 1-24 scrolled in a scroll region.
+  int regionScrolls = 0;
   /// Everything the terminal was sent that the renderer must never send.
   std::vector<std::string> faults;
 
  private:
-  // ANSI colour index to DOS colour: ANSI counts red-green-blue, DOS blue-green-red.
+  // ANSI colour index to DOS colour: ANSI counts red-green-blue, DOS blue-green-red; the same
+  // table takes DOS to ANSI.
   static constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  static constexpr const int (&kDosToAnsiIndex)[8] = kAnsiToDos;
 
   void fault(const std::string& what) { faults.push_back(what); }
 
-  // Down a row; below the last one the whole screen scrolls.
+  // Down a row; at the bottom of the scrolling region (the last row, unless one is set) the
+  // region scrolls, its new row erased in the background.
   void lineFeed() {
-    if (row < 25) {
-      ++row;
+    if (row != bottom_) {
+      row = std::min(row + 1, 25);
       return;
     }
     cells_.erase(cells_.begin(), cells_.begin() + 80);
-    cells_.resize(25 * 80, Shown{U' ', foreground(), background()});
-    ++scrolls;
+    cells_.insert(cells_.begin() + (bottom_ - 1) * 80, 80, Shown{U' ', foreground(), background()});
+    penUnused_ = false;
+    if (bottom_ == 25)
+      ++scrolls;
+    else
+      ++regionScrolls;
   }
 
   void erase(int from, int to) {
@@ -220,14 +243,22 @@ class TestTerminal {
       column = std::max(1, column - moves);
     } else if (final == 'J' && params == "2") {
       erase(0, 25 * 80);
+      penUnused_ = false;
       // ANSI.SYS homes the cursor here; xterm leaves it.
       if (habit_ == Habit::WrapsAtOnce) row = column = 1;
     } else if (final == 'K' && (params.empty() || params == "0")) {
       erase((row - 1) * 80 + column - 1, row * 80);
+      penUnused_ = false;
     } else if (final == 'm') {
+      // Colours set and set again before anything is drawn in them cost bytes for nothing.
+      if (penUnused_) fault("SGR with nothing drawn since the one before: " + name);
+      penUnused_ = true;
       sgr(params);
-    } else if (final == 'r' && params.empty() && profile_.privateModes) {
-      // DECSTBM: the whole screen scrolls, and the cursor goes home.
+    } else if (final == 'r' && (params.empty() || params == "1;24") && profile_.privateModes) {
+      // DECSTBM: the whole screen scrolls, or rows 1-24 alone, and the cursor goes home.
+      int bottom = params.empty() ? 25 : 24;
+      if (bottom == bottom_) fault("scroll region set as it was: " + name);
+      bottom_ = bottom;
       row = column = 1;
     } else {
       fault("unexpected sequence " + name);
@@ -242,7 +273,11 @@ class TestTerminal {
       return;
     }
     if (habit_ == Habit::WrapsAtOnce) return;
-    (params == "?25" ? cursorShown : autowrap) = final == 'h';
+    bool& mode = params == "?25" ? cursorShown : autowrap;
+    // Turning off may be sent afresh, where what the terminal has is not known; turning on
+    // what is on is never needed.
+    if (mode && final == 'h') fault("mode set as it was: " + name);
+    mode = final == 'h';
   }
 
   void sgr(const std::string& params) {
@@ -253,6 +288,15 @@ class TestTerminal {
       bool allowed = n == 0 || n == 5 || (n >= 30 && n <= 37) || (n >= 40 && n <= 47) ||
                      (profile_.brightByBold ? n == 1 : (n == 22 || (n >= 90 && n <= 97)));
       if (!allowed) fault("SGR " + std::to_string(n) + " outside the profile");
+      // A colour or attribute sent that is already so costs bytes for nothing. 22 is needed
+      // only after 90-97, which some terminals take as bold.
+      bool already = (n == 1 && bold_) || (n == 5 && blink_) ||
+                     (n == 22 && !brightColour_ && !bold_) ||
+                     (n >= 30 && n <= 37 && ansiForeground_ == n - 30 &&
+                      (profile_.brightByBold || !brightColour_)) ||
+                     (n >= 90 && n <= 97 && ansiForeground_ == n - 90 && brightColour_) ||
+                     (n >= 40 && n <= 47 && ansiBackground_ == n - 40);
+      if (already) fault("SGR " + std::to_string(n) + " sets what is already so in ESC [" + params + "m");
       if (n == 0) {
         // The terminal's own colours: not the model's, whatever they look like.
         ansiForeground_ = ansiBackground_ = -1;
@@ -263,6 +307,7 @@ class TestTerminal {
       if (n == 5) blink_ = true;
       if (n >= 30 && n <= 37) ansiForeground_ = n - 30, brightColour_ = false;
       if (n >= 90 && n <= 97) ansiForeground_ = n - 90, brightColour_ = true;
+      if (n >= 90 && n <= 97 && habit_ == Habit::BrightIsBold) bold_ = true;
       if (n >= 40 && n <= 47) ansiBackground_ = n - 40;
       if (end == std::string::npos) break;
       start = end + 1;
@@ -286,6 +331,7 @@ class TestTerminal {
       lineFeed();
     }
     cells_[(row - 1) * 80 + (column - 1)] = {c, foreground(), background()};
+    penUnused_ = false;
     if (column < width()) {
       ++column;
     } else if (habit_ == Habit::WrapsAtOnce) {
@@ -306,6 +352,10 @@ class TestTerminal {
   bool blink_ = false;
   // xterm's state after a glyph in column 80 with autowrap on: the next glyph wraps first.
   bool pendingWrap_ = false;
+  // The last row of the scrolling region.
+  int bottom_ = 25;
+  // Colours were set and nothing has been drawn in them yet.
+  bool penUnused_ = false;
 };
 
 /// A profile and the terminal it is played on.
@@ -316,13 +366,15 @@ struct TerminalSetup {
 };
 
 /// Every terminal a frame must come out right on: the BBS profile on ANSI.SYS and on xterm
-/// with autowrap left on, the modern one on xterm, and both on a terminal wider than 80.
+/// with autowrap left on, the modern one on xterm, both on a terminal wider than 80, and the
+/// modern one on the Linux console.
 inline constexpr TerminalSetup kTerminalSetups[] = {
     {kBbsProfile, TestTerminal::Habit::WrapsAtOnce, "BBS profile, wraps at once"},
     {kBbsProfile, TestTerminal::Habit::Strict, "BBS profile, xterm"},
     {kModernProfile, TestTerminal::Habit::Strict, "modern profile"},
     {kBbsProfile, TestTerminal::Habit::Wider, "BBS profile, 132 columns"},
     {kModernProfile, TestTerminal::Habit::Wider, "modern profile, 132 columns"},
+    {kModernProfile, TestTerminal::Habit::BrightIsBold, "modern profile, 90-97 as bold"},
 };
 
 /// The text of a frame without the escape sequences the renderer made.
