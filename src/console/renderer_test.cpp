@@ -36,6 +36,12 @@ void expectFrameTakes(const testing::TerminalSetup& setup, const ScreenModel& be
   terminal.drawIn(before.foreground(), before.background());
   terminal.play(frame.bytes);
   expectShows(terminal, frame);
+  // What the frame says the terminal shows is the next screen, but for the colours it draws in.
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c)
+      ASSERT_EQ(frame.shown.cell(r, c), after.cell(r, c)) << "cell " << r << "," << c;
+  EXPECT_EQ(frame.shown.cursorRow(), after.cursorRow());
+  EXPECT_EQ(frame.shown.cursorColumn(), after.cursorColumn());
 }
 
 constexpr TerminalProfile kProfiles[] = {kBbsProfile, kModernProfile};
