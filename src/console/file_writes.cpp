@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <thread>
 #include <utility>
 
+#include "console/file_system.h"
 #include "console/line_rules.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
@@ -82,6 +82,18 @@ std::string temporaryBeside(const std::string& path) {
   return folder + ".qcar-" + base.substr(0, 200) + "-" + number + ".tmp";
 }
 
+int unlinkUninterrupted(const std::string& path) {
+  return uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
+}
+
+ssize_t readAtUninterrupted(int fd, char* buffer, std::size_t size, off_t offset) {
+  return uninterrupted([&] { return fileSystem().readAt(fd, buffer, size, offset); });
+}
+
+int truncateUninterrupted(int fd, off_t length) {
+  return uninterrupted([&] { return fileSystem().truncate(fd, length); });
+}
+
 struct flock appendLockRange(short type) {
   struct flock range {};
   range.l_type = type;
@@ -104,19 +116,20 @@ struct flock appendLockRange(short type) {
 class AppendLock {
  public:
   explicit AppendLock(int fd) : fd_(fd) {
-    auto deadline = std::chrono::steady_clock::now() + kAppendLockPatience;
+    FileSystem& fs = fileSystem();
+    auto deadline = fs.now() + kAppendLockPatience;
     for (;;) {
       struct flock lock = appendLockRange(F_WRLCK);
-      if (fcntl(fd_, F_SETLK, &lock) == 0) break;
+      if (fs.recordLock(fd_, F_SETLK, &lock) == 0) break;
       if (errno == EINTR) continue;
       if (errno != EACCES && errno != EAGAIN) return;  // no record locks here: none to honour
       struct flock holder = appendLockRange(F_WRLCK);
       bool anotherQcar =
-          fcntl(fd_, F_GETLK, &holder) == 0 &&
+          fs.recordLock(fd_, F_GETLK, &holder) == 0 &&
           (holder.l_type == F_UNLCK ||  // gone since: try again
            (holder.l_start == static_cast<off_t>(kAppendLockByte) && holder.l_len == 1));
-      if (!anotherQcar || std::chrono::steady_clock::now() >= deadline) raiseRunError(70);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!anotherQcar || fs.now() >= deadline) raiseRunError(70);
+      fs.pause(std::chrono::milliseconds(1));
     }
     held_ = true;
     if (foreignRecordLock(fd_)) {
@@ -133,7 +146,7 @@ class AppendLock {
  private:
   void unlock() {
     struct flock lock = appendLockRange(F_UNLCK);
-    fcntl(fd_, F_SETLK, &lock);
+    fileSystem().recordLock(fd_, F_SETLK, &lock);
     held_ = false;
   }
   int fd_;
@@ -167,7 +180,7 @@ bool endsInsideALine(int fd, off_t start, const char* tail, off_t tailStart) {
   char chunk[4096];
   for (off_t at = tailStart; at > 0;) {
     off_t from = at > static_cast<off_t>(sizeof chunk) ? at - static_cast<off_t>(sizeof chunk) : 0;
-    ssize_t got = pread(fd, chunk, static_cast<std::size_t>(at - from), from);
+    ssize_t got = readAtUninterrupted(fd, chunk, static_cast<std::size_t>(at - from), from);
     if (got < 0) raiseNative(errno, NativeCause::Read);
     if (got != at - from) return false;  // cut short meanwhile by someone else
     if (std::optional<bool> open = lineOpenAfter(chunk, static_cast<std::size_t>(got)))
@@ -190,7 +203,7 @@ Replacement startReplacement(const std::string& path) {
       raiseNative(errno, NativeCause::Open);
     // Removed at once: a run that fails from here on leaves no file of that name, so that an
     // earlier run's is never taken for this run's.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) raiseNative(errno, NativeCause::Open);
+    if (unlinkUninterrupted(path) != 0 && errno != ENOENT) raiseNative(errno, NativeCause::Open);
   } else if (errno != ENOENT) {
     raiseNative(errno, NativeCause::Open);
   }
@@ -201,8 +214,8 @@ Replacement startReplacement(const std::string& path) {
   int err = EEXIST;
   for (int tries = 0; tries < 100 && (err == EEXIST || err == EINTR); ++tries) {
     replacement.temporary = temporaryBeside(path);
-    replacement.fd = ::open(replacement.temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    replacement.fd = fileSystem().open(replacement.temporary.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (replacement.fd >= 0) return replacement;
     err = errno;
   }
@@ -213,30 +226,34 @@ Replacement startReplacement(const std::string& path) {
 void finishReplacement(Replacement& replacement) {
   if (replacement.fd < 0) return;
   int err = 0;
-  if (::close(std::exchange(replacement.fd, -1)) != 0 && errno != EINTR) err = errno;
+  FileSystem& fs = fileSystem();
+  if (fs.close(std::exchange(replacement.fd, -1)) != 0 && errno != EINTR) err = errno;
   // No fsync: the rename alone already shows readers no file or the whole one, and the file
   // is read moments later on the same machine (THETAG.TXT) or refilled when found empty
   // (qcar.cfg), which is all a crash of the machine itself can leave. Waiting for the disk
   // would slow every run for nothing a reader can see.
-  if (err == 0 && ::rename(replacement.temporary.c_str(), replacement.path.c_str()) != 0)
+  if (err == 0 && uninterrupted([&] {
+        return fs.rename(replacement.temporary.c_str(), replacement.path.c_str());
+      }) != 0)
     err = errno;
-  if (err != 0) ::unlink(replacement.temporary.c_str());
+  if (err != 0) unlinkUninterrupted(replacement.temporary);
   releaseEndSignals();
   if (err != 0) raiseNative(err, NativeCause::Write);
 }
 
 void dropReplacement(Replacement& replacement) {
   if (replacement.fd < 0) return;
-  ::close(std::exchange(replacement.fd, -1));
-  ::unlink(replacement.temporary.c_str());
+  fileSystem().close(std::exchange(replacement.fd, -1));
+  unlinkUninterrupted(replacement.temporary);
   releaseEndSignals();
 }
 
 int openOrCreate(const std::string& path, int flags) {
   for (int tries = 0; tries < 8; ++tries) {
-    int fd = ::open(path.c_str(), flags);
+    FileSystem& fs = fileSystem();
+    int fd = uninterrupted([&] { return fs.open(path.c_str(), flags, 0); });
     if (fd >= 0 || errno != ENOENT) return fd;
-    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    fd = uninterrupted([&] { return fs.open(path.c_str(), flags | O_CREAT | O_EXCL, 0666); });
     if (fd >= 0 || errno != EEXIST) return fd;
     // Made by another a moment ago (open it), or a link that leads nowhere (leave it).
     struct stat st;
@@ -254,12 +271,12 @@ bool foreignRecordLock(int fd) {
   probe.l_whence = SEEK_SET;
   probe.l_start = 0;
   probe.l_len = static_cast<off_t>(kAppendLockByte);
-  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  return fileSystem().recordLock(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 int writeWholly(int fd, std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
+    ssize_t n = fileSystem().write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;
@@ -282,7 +299,8 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place) {
   off_t start = st.st_size;
   off_t tailStart = st.st_size > kEndMarkWindow ? st.st_size - kEndMarkWindow : 0;
   char tail[kEndMarkWindow];
-  ssize_t got = pread(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
+  ssize_t got =
+      readAtUninterrupted(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
   if (got < 0) raiseNative(errno, NativeCause::Read);
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == 26) {
@@ -299,12 +317,17 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place) {
   if (!ownOpenLine && endsInsideALine(fd, start, tail, tailStart)) bytes = "\r\n";
   bytes.append(data);
 
-  if (start < st.st_size && ftruncate(fd, start) != 0) raiseNative(errno, NativeCause::Write);
+  if (start < st.st_size && truncateUninterrupted(fd, start) != 0)
+    raiseNative(errno, NativeCause::Write);
   // One write, so that the line arrives whole (the descriptor appends: it lands at start). A
   // full disk may take part of it: the file is cut back to where the append began.
   if (int err = writeWholly(fd, bytes)) {
-    // Should the cut fail too, the write's own error is still the one to report.
-    [[maybe_unused]] int cutBack = ftruncate(fd, start);
+    // Back to the file as it was: cut to where the append began, and the end mark cut for it
+    // put back with what followed it (its room was freed by the cut). Should either fail, the
+    // write's own error is still the one to report, and the data is as it was all the same.
+    if (truncateUninterrupted(fd, start) == 0 && start < tailStart + got)
+      writeWholly(fd, std::string_view(tail + (start - tailStart),
+                                       static_cast<std::size_t>(tailStart + got - start)));
     raiseNative(err, NativeCause::Write);
   }
   place.end = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(bytes.size());

@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/file_writes.h"
 #include "console/run_error.h"
+#include "support/faulty_disk.h"
 #include "support/other_process.h"
 #include "support/outcomes.h"
-#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace qcar {
@@ -283,6 +284,8 @@ TEST_F(FilesTest, AnotherProgramsRecordLockIsAConflictAtOnce) {
       {"a lock from far past the end", F_WRLCK, kAppendLockByte, 0, false},
   };
   for (const auto& c : cases) {
+    // The disk's clock moves only while a wait pauses: "at once" is no pause at all.
+    testing::FaultyDisk disk;
     writeFile("tags", "old line\r\n");
     {
       // Held before the open: the open refuses at once, as it does for a sharing conflict.
@@ -305,72 +308,77 @@ TEST_F(FilesTest, AnotherProgramsRecordLockIsAConflictAtOnce) {
       EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70) << c.what;
       abandonAllFiles();
     }
+    EXPECT_EQ(disk.paused.count(), 0) << c.what;
     EXPECT_EQ(readFile("tags"), "old line\r\n") << c.what;
   }
 }
 
 TEST_F(FilesTest, AnAppendWaitsForAnotherQcarsAppendLock) {
+  // Another qcar's lock is no conflict at the open; its append comes first, and this one
+  // waits for it. The holder lets go at the first pause of the wait, so the test knows that
+  // this append waited, and no race decides the outcome.
   writeFile("tags", "old line\r\n\x1a");
-  // Another qcar's lock is no conflict at the open; its append must come first, so this one
-  // waits, and ends with 70 only when that one never lets go.
-  testing::LockHolder otherQcar("tags", F_WRLCK, kAppendLockByte, 1);
-  ASSERT_TRUE(otherQcar.holds());
-  ASSERT_EQ(errorOf([] {
-              openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-            }),
-            0);
+  testing::FaultyDisk disk;
+  std::optional<testing::LockHolder> otherQcar;
+  otherQcar.emplace("tags", F_WRLCK, kAppendLockByte, 1);
+  ASSERT_TRUE(otherQcar->holds());
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  disk.atPause = [&otherQcar] { otherQcar.reset(); };
+  EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 0);
+  closeFile(1);
+  EXPECT_EQ(disk.paused.count(), 1);
+  EXPECT_EQ(readFile("tags"), "old line\r\nnew\r\n");
+
+  // One that never lets go has hung: 70, once the wait has lasted 2 seconds by the disk's
+  // clock, which the pauses move on without waiting.
+  writeFile("tags", "old line\r\n\x1a");
+  disk.atPause = nullptr;
+  disk.paused = {};
+  otherQcar.emplace("tags", F_WRLCK, kAppendLockByte, 1);
+  ASSERT_TRUE(otherQcar->holds());
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
   EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70);
+  EXPECT_EQ(disk.paused.count(), 2000);
   EXPECT_EQ(readFile("tags"), "old line\r\n\x1a");
 }
 
 TEST_F(FilesTest, AFolderThatRefusesWritingIs75) {
-  // A missing file there cannot be created: refused access, not a missing folder (76).
+  // A missing file there cannot be created: refused access, not a missing folder (76). A
+  // file that is there is still measured, read-only. As in a folder of another user's
+  // (EACCES) and on a read-only mount (EROFS).
   const struct {
     const char* what;
     FileMode mode;
-  } cases[] = {
+  } modes[] = {
       {"random access", FileMode::RandomAccess},
       {"output", FileMode::Output},
       {"append", FileMode::Append},
   };
-  auto codes = [&cases](const std::string& folder) {
-    int result = 0;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      int code = errorOf([&] {
-        openFile(folder + "/missing", 1, cases[i].mode, FileAccess::ReadWrite, FileSharing::Shared);
-      });
+  writeFile("TAGLINES", "Cats\r\n");
+  writeFile("THETAG.TXT", "an earlier tag\r\n");
+  for (int refusal : {EACCES, EPERM, EROFS}) {
+    SCOPED_TRACE(refusal);
+    testing::FaultyDisk disk;
+    disk.refusal = refusal;
+    for (const auto& m : modes) {
+      EXPECT_EQ(errorOf([&] {
+                  openFile("missing", 1, m.mode, FileAccess::ReadWrite, FileSharing::Shared);
+                }),
+                75)
+          << m.what;
       abandonAllFiles();
-      if (code != 75) result |= 1 << i;
     }
-    // A file that is there is still measured, read-only.
-    int code = errorOf([&] {
-      openFile(folder + "/TAGLINES", 1, FileMode::RandomAccess, FileAccess::ReadWrite,
-               FileSharing::Shared);
-      if (fileLength(1) != 6) raiseRunError(1);
-    });
-    abandonAllFiles();
-    if (code != 0) result |= 8;
-    return result;
-  };
-  auto failed = [&cases](int result) {
-    std::string names;
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-      if (result & (1 << i)) names += std::string(cases[i].what) + "; ";
-    if (result & 8) names += "measuring a file that is there; ";
-    return names;
-  };
-
-  testing::SmallDisk disk("disk", 64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  writeFile("disk/TAGLINES", "Cats\r\n");
-  ASSERT_TRUE(disk.makeReadOnly());
-  EXPECT_EQ(failed(codes("disk")), "") << "on a read-only mount";
-
-  // As an ordinary user in a folder of root's that everyone may read.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-  std::filesystem::create_directory("root's");
-  writeFile("root's/TAGLINES", "Cats\r\n");
-  EXPECT_EQ(failed(testing::asNobody([&] { return codes("root's"); })), "") << "as nobody";
+    // THETAG.TXT cannot be removed to make way for the new one.
+    EXPECT_EQ(errorOf([] {
+                openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write,
+                         FileSharing::Shared);
+              }),
+              75);
+    openFile("TAGLINES", 1, FileMode::RandomAccess, FileAccess::ReadWrite, FileSharing::Shared);
+    EXPECT_EQ(fileLength(1), 6);
+    closeFile(1);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT"}));
+  }
 }
 
 TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
@@ -469,22 +477,101 @@ TEST_F(FilesTest, AFullDiskIsError61AndLeavesNoHalf) {
   EXPECT_EQ(errorOf([] { writeLine(1, "x"); }), 61);
   abandonAllFiles();
 
-  testing::SmallDisk disk("disk", 64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  // A tagline file whose last page has 6 bytes left: a line of 15 fits only in part.
-  const std::string before = std::string(4088, 'x') + "\r\n";
-  writeFile("disk/TAGLINES", before);
-  disk.fill();
-  openFile("disk/TAGLINES", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-  EXPECT_EQ(errorOf([] { writeLine(1, "A new tagline"); }), 61);
-  closeFile(1);
-  EXPECT_EQ(readFile("disk/TAGLINES"), before);
-
-  openFile("disk/THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  // An output file is never put in place, and is closed all the same.
+  testing::FaultyDisk disk;
+  disk.room = 3;
+  writeFile("THETAG.TXT", "an earlier tag\r\n");
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
   writeLine(20, "tag");
   EXPECT_EQ(errorOf([] { closeAllFiles(); }), 61);
-  EXPECT_EQ(freeFileNumber(), 1);  // the failed file is closed all the same
-  EXPECT_EQ(folderEntries("disk"), (std::vector<std::string>{"TAGLINES", "filler"}));
+  EXPECT_EQ(freeFileNumber(), 1);
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"device"});
+}
+
+// What a full disk leaves of an append: the file as it was, byte for byte, the part that
+// fitted taken back and a cut end mark put back; should the cut fail too, the full disk is
+// still what is reported.
+TEST_F(FilesTest, AnAppendThatDoesNotFitIsTakenBack) {
+  const struct {
+    const char* what;
+    std::string before;
+    std::int64_t room;
+    int truncateError;
+    std::string after;
+  } cases[] = {
+      {"after a whole line", "old line\r\n", 6, 0, "old line\r\n"},
+      {"after an open line", "old line", 1, 0, "old line"},
+      {"from an end mark", "old line\r\n\x1a\x1a", 4, 0, "old line\r\n\x1a\x1a"},
+      {"from an end mark with more after it", "old line\r\n\x1a" "after", 0, 0,
+       "old line\r\n\x1a" "after"},
+      {"with no room at all", "old line\r\n", 0, 0, "old line\r\n"},
+      {"a cut that fails too", "old line\r\n", 6, EIO, "old line\r\nA new "},
+  };
+  for (const auto& c : cases) {
+    writeFile("tags", c.before);
+    testing::FaultyDisk disk;
+    disk.room = c.room;
+    disk.truncateError = c.truncateError;
+    openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+    EXPECT_EQ(errorOf([] { writeLine(1, "A new tagline"); }), 61) << c.what;
+    closeFile(1);
+    EXPECT_EQ(readFile("tags"), c.after) << c.what;
+  }
+}
+
+TEST_F(FilesTest, ShortWritesAndInterruptedCallsLoseNothing) {
+  // A disk that takes one byte a time, and one where a signal interrupts every call once
+  // (error 57 when a call is not made again).
+  const struct {
+    const char* what;
+    std::size_t mostPerWrite;
+    bool interrupting;
+  } cases[] = {
+      {"short writes", 1, false},
+      {"interrupted calls", 0, true},
+  };
+  for (const auto& c : cases) {
+    testing::FaultyDisk disk;
+    disk.mostPerWrite = c.mostPerWrite;
+    disk.interrupting = c.interrupting;
+    writeFile("tags", "old\x1a");
+    writeFile("THETAG.TXT", "an earlier tag\r\n");
+    std::filesystem::remove("fresh");
+    EXPECT_EQ(errorOf([] {
+                openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+                writeLine(1, "new");
+                openFile("fresh", 2, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+                writeLine(2, "first");
+                openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write,
+                         FileSharing::Shared);
+                writeLine(20, "tag");
+                openFile("tags", 3, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+                if (countLines(3) != 2) raiseRunError(1);
+                closeAllFiles();
+              }),
+              0)
+        << c.what;
+    EXPECT_EQ(readFile("tags"), "old\r\nnew\r\n") << c.what;
+    EXPECT_EQ(readFile("fresh"), "first\r\n") << c.what;
+    EXPECT_EQ(readFile("THETAG.TXT"), "tag\r\n") << c.what;
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"THETAG.TXT", "fresh", "tags"}));
+    if (c.interrupting) {
+      EXPECT_GT(disk.interruptions, 10);
+    }
+  }
+}
+
+TEST_F(FilesTest, AnIOErrorIs57AndLeavesNoHalf) {
+  writeFile("tags", "old line\r\n");
+  testing::FaultyDisk disk;
+  disk.writeError = EIO;
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 57);
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "tag");
+  EXPECT_EQ(errorOf([] { closeAllFiles(); }), 57);
+  EXPECT_EQ(readFile("tags"), "old line\r\n");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"tags"});
 }
 
 TEST_F(FilesTest, RandomAccessCreatesAndMeasures) {
