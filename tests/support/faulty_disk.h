@@ -40,6 +40,9 @@ class FaultyDisk : public FileSystem {
   bool interrupting = false;
   /// Called once, the first time a read finds the end of a file.
   std::function<void()> atFirstEnd;
+  /// Called before every call that may change what the disk holds (an open that may create,
+  /// a write, a cut, a rename, a removal): the moments at which a run may be killed.
+  std::function<void()> beforeChange;
   /// Called at every pause of a wait for a lock, once the disk's clock has moved on.
   std::function<void()> atPause;
   /// How long the waits for locks have paused, by the disk's clock (which moves only then).
@@ -50,6 +53,7 @@ class FaultyDisk : public FileSystem {
   int open(const char* path, int flags, mode_t mode) override {
     if (interrupted()) return -1;
     bool writes = (flags & (O_CREAT | O_TRUNC)) || (flags & O_ACCMODE) != O_RDONLY;
+    if (flags & (O_CREAT | O_TRUNC)) changing();
     if (refusal && writes) return fail(refusal);
     return FileSystem::open(path, flags, mode);
   }
@@ -64,6 +68,7 @@ class FaultyDisk : public FileSystem {
     return FileSystem::readAt(fd, buffer, size, offset);
   }
   ssize_t write(int fd, const void* data, std::size_t size) override {
+    changing();
     if (interrupted()) return -1;
     if (writeError) return fail(writeError);
     if (mostPerWrite && size > mostPerWrite) size = mostPerWrite;
@@ -76,6 +81,7 @@ class FaultyDisk : public FileSystem {
     return n;
   }
   int truncate(int fd, off_t length) override {
+    changing();
     if (interrupted()) return -1;
     if (truncateError) return fail(truncateError);
     struct stat st;
@@ -86,11 +92,13 @@ class FaultyDisk : public FileSystem {
     return result;
   }
   int rename(const char* from, const char* to) override {
+    changing();
     if (interrupted()) return -1;
     if (refusal) return fail(refusal);
     return FileSystem::rename(from, to);
   }
   int unlink(const char* path) override {
+    changing();
     if (interrupted()) return -1;
     if (refusal) return fail(refusal);
     return FileSystem::unlink(path);
@@ -104,6 +112,9 @@ class FaultyDisk : public FileSystem {
   }
 
  private:
+  void changing() {
+    if (beforeChange) beforeChange();
+  }
   static int fail(int err) {
     errno = err;
     return -1;
