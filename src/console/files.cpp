@@ -422,6 +422,16 @@ std::uint64_t countLines(int number) {
   return ends;
 }
 
+void rewindFile(int number) {
+  OpenFile& f = reader(number);
+  if (lseek(f.fd, 0, SEEK_SET) != 0) raiseNative(errno, NativeCause::Read);
+  f.pos = f.end = 0;
+  f.bufferOffset = 0;
+  f.exhausted = false;
+  f.untouched = true;
+  f.scan = {};
+}
+
 std::int64_t fileLength(int number) {
   OpenFile& f = fileFor(number);
   if (f.fd < 0) return 0;

@@ -44,6 +44,9 @@ bool atEndOfFile(int number);
 void skipLines(int number, std::uint64_t count);
 /// Reads to the end and gives how many readLine calls that took.
 std::uint64_t countLines(int number);
+/// Goes back to the start of an input file, as if it had just been opened: what is read next
+/// comes from the file opened, whatever its name names by now.
+void rewindFile(int number);
 /// The file's length in bytes.
 std::int64_t fileLength(int number);
 

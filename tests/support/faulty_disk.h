@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <utility>
+#include <string>
 
 #include "console/file_system.h"
 
@@ -38,8 +38,8 @@ class FaultyDisk : public FileSystem {
   /// Every call that a signal can interrupt (all but close and the locks, which never wait
   /// here) is interrupted once (EINTR) before it is let through.
   bool interrupting = false;
-  /// Called once, the first time a read finds the end of a file.
-  std::function<void()> atFirstEnd;
+  /// Called every time a read finds the end of a file, with the file's descriptor.
+  std::function<void(int fd)> atEnd;
   /// Called before every call that may change what the disk holds (an open that may create,
   /// a write, a cut, a rename, a removal): the moments at which a run may be killed.
   std::function<void()> beforeChange;
@@ -60,7 +60,7 @@ class FaultyDisk : public FileSystem {
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     if (interrupted()) return -1;
     ssize_t n = FileSystem::read(fd, buffer, size);
-    if (n == 0 && atFirstEnd) std::exchange(atFirstEnd, nullptr)();
+    if (n == 0 && atEnd) atEnd(fd);
     return n;
   }
   ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset) override {
@@ -130,5 +130,12 @@ class FaultyDisk : public FileSystem {
   }
   bool interruptNext_ = false;
 };
+
+/// Whether the file open on this descriptor is the one this name names now.
+inline bool namesFile(const std::string& name, int fd) {
+  struct stat named, open;
+  return ::stat(name.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 }  // namespace qcar::testing
