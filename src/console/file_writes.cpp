@@ -2,8 +2,10 @@
 // appends that are all or nothing, and other programs' record locks found at once.
 #include "console/file_writes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "console/file_system.h"
@@ -72,18 +75,73 @@ unsigned uniqueNumber() {
 
 // ".qcar-THETAG.TXT-3f9a0c12.tmp": hidden from listings and wildcards, plainly qcar's and
 // unfinished, and the real name in no letter case, so that no reader takes it for the file.
-std::string temporaryBeside(const std::string& path) {
+constexpr std::string_view kTemporaryStart = ".qcar-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryDigits = 8;
+
+// The folder part of a path, with its slash: "" for a name alone.
+std::string folderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char number[9];
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string temporaryBeside(const std::string& path) {
+  std::string folder = folderOf(path);
+  std::string base = path.substr(folder.size());
+  char number[kTemporaryDigits + 1];
   std::snprintf(number, sizeof number, "%08x", uniqueNumber());
   // Short enough for any file system's longest name, whatever the name it stands for.
-  return folder + ".qcar-" + base.substr(0, 200) + "-" + number + ".tmp";
+  return folder + std::string(kTemporaryStart) + base.substr(0, 200) + "-" + number +
+         std::string(kTemporaryEnd);
+}
+
+// Whether a name is one that temporaryBeside makes.
+bool isTemporaryName(std::string_view name) {
+  constexpr std::size_t kTail = 1 + kTemporaryDigits + kTemporaryEnd.size();  // "-3f9a0c12.tmp"
+  if (name.size() <= kTemporaryStart.size() + kTail || !name.starts_with(kTemporaryStart) ||
+      !name.ends_with(kTemporaryEnd))
+    return false;
+  std::string_view tail = name.substr(name.size() - kTail);
+  if (tail[0] != '-') return false;
+  for (char c : tail.substr(1, kTemporaryDigits))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
 }
 
 int unlinkUninterrupted(const std::string& path) {
   return uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
+}
+
+// A temporary is left behind only by a writer killed before it could finish or drop it
+// (SIGKILL, a crash), and nothing will ever put it in place. Its writer holds a lock on it
+// from the moment it is made until it is closed, so a lock that can be taken says that the
+// writer is gone, even when the writer was another qcar of another user. The lock is taken a
+// moment after the file is made and let go a moment before it is renamed, and the file's time
+// is its last write's: a file untouched for this long cannot be in either of those moments.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+
+// Removes the temporaries in this folder whose writers are gone; fails at nothing.
+void sweepStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  auto now = std::chrono::system_clock::now();
+  FileSystem& fs = fileSystem();
+  while (dirent* entry = readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    std::string path = folder + entry->d_name;
+    int fd = uninterrupted([&] {
+      return fs.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    });
+    if (fd < 0) continue;  // a link, or not ours to read
+    struct stat st;
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 now - std::chrono::system_clock::from_time_t(st.st_mtime) >
+                     kStaleTemporaryAge &&
+                 fs.flock(fd, LOCK_EX | LOCK_NB) == 0;  // no lock to go by: never stale
+    if (stale) unlinkUninterrupted(path);
+    fs.close(fd);
+  }
+  closedir(dir);
 }
 
 ssize_t readAtUninterrupted(int fd, char* buffer, std::size_t size, off_t offset) {
@@ -208,15 +266,22 @@ Replacement startReplacement(const std::string& path) {
     raiseNative(errno, NativeCause::Open);
   }
 
+  sweepStaleTemporaries(folderOf(path));
+
   Replacement replacement;
   replacement.path = path;
   holdEndSignals();
   int err = EEXIST;
+  FileSystem& fs = fileSystem();
   for (int tries = 0; tries < 100 && (err == EEXIST || err == EINTR); ++tries) {
     replacement.temporary = temporaryBeside(path);
-    replacement.fd = fileSystem().open(replacement.temporary.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (replacement.fd >= 0) return replacement;
+    replacement.fd = fs.open(replacement.temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (replacement.fd >= 0) {
+      // Held while the file is written, so that no sweep takes it for a leftover.
+      fs.flock(replacement.fd, LOCK_EX | LOCK_NB);
+      return replacement;
+    }
     err = errno;
   }
   releaseEndSignals();

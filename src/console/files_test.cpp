@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -445,6 +447,91 @@ TEST_F(FilesTest, OutputReplacesLinksAndNeverWritesThroughThem) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"THETAG.TXT", "sysop"})) << c.what;
     std::filesystem::remove("THETAG.TXT");
   }
+}
+
+// Temporaries that killed runs left behind are removed when a file is next put in place
+// beside them: only names that qcar makes, only files, only those whose writer is gone (no
+// lock held) and that have not changed for a while.
+TEST_F(FilesTest, TemporariesOfKilledRunsAreSweptWhenNextToAFileWritten) {
+  auto age = [](const std::string& name, int minutes) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - minutes * 60;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+  const std::string kept[] = {
+      ".qcar-THETAG.TXT-00c0ffee.tmp",  // written to a moment ago
+      ".qcar-qcar.cfg-89abcdef.tmp",    // its writer still holds it
+      ".qcar-THETAG.TXT-0123abcz.tmp",  // not a name of ours
+      ".qcar-THETAG.TXT-0123ABCD.tmp",
+      ".qcar-THETAG.TXT-0123abc.tmp",
+      ".qcar--0123abcd.tmp",
+      ".qcar-THETAG.TXT-0123abcd.tmp~",
+      "qcar-THETAG.TXT-0123abcd.tmp",
+      ".qcar-link-0123abcd.tmp",    // a link
+      ".qcar-folder-0123abcd.tmp",  // a folder
+      ".qcar-pipe-0123abcd.tmp",    // a named pipe
+  };
+  const std::string swept[] = {".qcar-THETAG.TXT-0123abcd.tmp", ".qcar-qcar.cfg-ffffffff.tmp",
+                               ".qcar-other name.txt-00000000.tmp"};
+  for (const std::string& name : swept) writeFile(name, "a killed run's\r\n");
+  writeFile("sysop's", "not ours\r\n");
+  age("sysop's", 60);
+  for (const std::string& name : kept) {
+    if (name == ".qcar-link-0123abcd.tmp")
+      std::filesystem::create_symlink("sysop's", name);
+    else if (name == ".qcar-folder-0123abcd.tmp")
+      std::filesystem::create_directory(name);
+    else if (name == ".qcar-pipe-0123abcd.tmp")
+      ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+    else
+      writeFile(name, "kept\r\n");
+  }
+  for (const std::string& name : swept) age(name, 11);
+  for (const std::string& name : kept)
+    if (name != ".qcar-THETAG.TXT-00c0ffee.tmp") age(name, 60);
+  age(".qcar-THETAG.TXT-00c0ffee.tmp", 9);
+  int writer = ::open(".qcar-qcar.cfg-89abcdef.tmp", O_RDONLY);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "tag");
+  closeFile(20);
+  ::close(writer);
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert(expected.end(), {"THETAG.TXT", "sysop's"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folderEntries(), expected);
+
+  // The files of a folder of the path's, not of the working folder.
+  std::filesystem::create_directory("node");
+  writeFile("node/.qcar-THETAG.TXT-0123abcd.tmp", "a killed run's\r\n");
+  writeFile(".qcar-THETAG.TXT-0123abcd.tmp", "a killed run's\r\n");
+  age("node/.qcar-THETAG.TXT-0123abcd.tmp", 11);
+  age(".qcar-THETAG.TXT-0123abcd.tmp", 11);
+  openFile("node/THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  closeFile(20);
+  EXPECT_EQ(folderEntries("node"), std::vector<std::string>{"THETAG.TXT"});
+  EXPECT_TRUE(fileExists(".qcar-THETAG.TXT-0123abcd.tmp"));
+}
+
+// While a file is written, its temporary is held against any sweep: another qcar's sweep
+// leaves it alone however old it looks.
+TEST_F(FilesTest, ATemporaryBeingWrittenIsNeverSwept) {
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "tag");
+  std::vector<std::string> names = folderEntries();
+  ASSERT_EQ(names.size(), 1u);
+  struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, names[0].c_str(), times, 0), 0);
+  int sweeper = ::open(names[0].c_str(), O_RDONLY);
+  EXPECT_NE(flock(sweeper, LOCK_EX | LOCK_NB), 0);  // what a sweep asks before it removes
+  ::close(sweeper);
+  openFile("qcar.cfg", 21, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  closeFile(21);
+  closeFile(20);
+  EXPECT_EQ(readFile("THETAG.TXT"), "tag\r\n");
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"THETAG.TXT", "qcar.cfg"}));
 }
 
 TEST_F(FilesTest, NothingIsCreatedThroughALinkThatLeadsNowhere) {
