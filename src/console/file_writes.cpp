@@ -350,7 +350,7 @@ int writeWholly(int fd, std::string_view data) {
   return 0;
 }
 
-void appendWholly(int fd, std::string_view data, AppendPlace& place) {
+void appendWholly(int fd, std::string_view data) {
   if (data.empty()) return;
   SignalHold hold;
   AppendLock lock(fd);
@@ -375,11 +375,9 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place) {
   }
   if (start > tailStart + got) start = tailStart + got;  // cut short meanwhile by someone else
 
-  // A new line never joins the old last line, unless that is the line this file's own last
-  // write left open (writeText, then writeLine).
+  // A new line never joins the old last line.
   std::string bytes;
-  bool ownOpenLine = place.lineOpen && place.end == static_cast<std::int64_t>(start);
-  if (!ownOpenLine && endsInsideALine(fd, start, tail, tailStart)) bytes = "\r\n";
+  if (endsInsideALine(fd, start, tail, tailStart)) bytes = "\r\n";
   bytes.append(data);
 
   if (start < st.st_size && truncateUninterrupted(fd, start) != 0)
@@ -395,10 +393,6 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place) {
                                        static_cast<std::size_t>(tailStart + got - start)));
     raiseNative(err, NativeCause::Write);
   }
-  place.end = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(bytes.size());
-  // Whether the next write continues a line of this one. After bytes that readers drop alone
-  // (NULs) it needs no line end either way: the line before them was ended, or was this file's.
-  place.lineOpen = lineOpenAfter(bytes.data(), bytes.size()).value_or(true);
 }
 
 }  // namespace qcar

@@ -44,7 +44,6 @@ struct OpenFile {
   long long column = 0;
   Replacement replacement;  // output: the new file, put in place when closed
   bool failed = false;      // output: a write failed, so the new file is never put in place
-  AppendPlace appendPlace;
 };
 
 std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> table;
@@ -91,7 +90,7 @@ void flush(OpenFile& f) {
 void write(OpenFile& f, std::string_view data) {
   if (f.mode != FileMode::Output && f.mode != FileMode::Append) raiseRunError(54);
   if (f.mode == FileMode::Append) {
-    appendWholly(f.fd, data, f.appendPlace);
+    appendWholly(f.fd, data);
   } else {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);

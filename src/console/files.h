@@ -51,7 +51,8 @@ void rewindFile(int number);
 std::int64_t fileLength(int number);
 
 /// Writes the bytes with no line end. To an append file each call is one write, all or
-/// nothing, after a CR LF when the file's last line has no end (see file_writes.h).
+/// nothing, after a CR LF when the file's last line has no end (see file_writes.h), so each
+/// starts a line of its own.
 void writeText(int number, std::string_view text);
 /// Writes the text, then CR LF.
 void writeLine(int number, std::string_view text);

@@ -187,13 +187,13 @@ TEST_F(FilesTest, AppendStartsAtAnEndMarkAndOnALineOfItsOwn) {
   writeLine(1, "new");
   closeFile(1);
   EXPECT_EQ(readFile("fresh"), "new\r\n");
-  // A line this file left open is continued, not ended.
+  // Each write is an append of its own: none joins the line that the one before left open.
   writeFile("tags", "old");
   openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
   writeText(1, "abc");
   writeLine(1, "def");
   closeFile(1);
-  EXPECT_EQ(readFile("tags"), "old\r\nabcdef\r\n");
+  EXPECT_EQ(readFile("tags"), "old\r\nabc\r\ndef\r\n");
 }
 
 TEST_F(FilesTest, FailuresGiveTheirErrorNumbers) {
