@@ -11,9 +11,9 @@
 #include "console/console.h"
 #include "console/environment.h"
 #include "console/files.h"
+#include "console/letter_case.h"
 #include "console/numbers.h"
 #include "selection/random_chooser.h"
-#include "selection/tagline_file.h"
 #include "settings/settings.h"
 
 namespace qcar {
