@@ -118,6 +118,30 @@ TEST_F(RandomRun, RedirectLinesSendTheChoiceOnToAnotherFile) {
   EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Odd but true"));
 }
 
+// Centre mode never draws a line that holds a line break, in either letter case: a break
+// cannot be centred, and the centred tag would lose it. Without centre mode such lines are
+// drawn like any other.
+TEST_F(RandomRun, CentreModeNeverDrawsALineBreak) {
+  writeFile("TAGLINES", "One @R@ two\r\nlower @r@ case\r\nPlain one\r\n@R@\r\nx@R\r\n");
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n");
+  const std::string centred = " \r \r\n" + std::string(30, ' ') + "... Plain one ... \r\n" +
+                              std::string(29, ' ') + "--- QCAR v1.6 [R] ---\r\n\r\n";
+  const std::string centredOther = " \r \r\n" + std::string(34, ' ') + "... x@R ... \r\n" +
+                                   std::string(29, ' ') + "--- QCAR v1.6 [R] ---\r\n\r\n";
+  std::set<std::string> tags;
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    run("", {}, seed);
+    tags.insert(readFile("THETAG.TXT"));
+  }
+  EXPECT_EQ(tags, (std::set<std::string>{centred, centredOther}));
+
+  std::filesystem::remove("qcar.cfg");
+  std::map<std::string, int> counts = choicesOver(60);
+  EXPECT_EQ(counts.size(), 5u);
+  EXPECT_EQ(counts.count("One \r\n     two"), 1u);
+  EXPECT_EQ(counts.count("lower @r@ case"), 1u);
+}
+
 TEST_F(RandomRun, RedirectToAMissingFileIsError53) {
   writeFile("TAGLINES", "@FILE@gone.tag\r\n");
   writeFile("THETAG.TXT", "previous");
@@ -265,6 +289,27 @@ TEST_F(RandomRun, ATaglineFileThatKeepsChangingStillGivesALineOfOneVersion) {
     EXPECT_TRUE(line == "First of A" || line == "Second of A" || line == "Third of A" ||
                 line == "Only in B")
         << line;
+}
+
+// The same with redirects among the rare lines: each counts as one line of its file, and the
+// choice goes on in the file it names, so each of the four ends comes up as often.
+TEST_F(RandomRun, TheChoiceAfterFruitlessDrawsIsEvenWithRedirectsToo) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    if (i == 300) bytes += "First rare one\r\n";
+    if (i == 1050) bytes += "@FILE@one.tag\r\n";
+    if (i == 1800) bytes += "Second rare one\r\n";
+    if (i == 2550) bytes += "@FILE@two.tag\r\n";
+    bytes += i % 2 ? ";filler\r\n" : "\r\n";
+  }
+  writeFile("TAGLINES", bytes);
+  writeFile("one.tag", "From the first file\r\n");
+  writeFile("two.tag", ";a comment\r\nFrom the second file\r\n\r\n");
+  std::map<std::string, int> counts = choicesOver(400);
+  ASSERT_EQ(counts.size(), 4u);
+  EXPECT_EQ(counts.count("From the first file") + counts.count("From the second file"), 2u);
+  // 3 degrees of freedom: chance exceeds 27.9 once in about 250,000; the seeds are fixed anyway.
+  EXPECT_LT(chiSquareOf(counts), 27.9);
 }
 
 TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
