@@ -19,6 +19,7 @@
 #include "console/file_writes.h"
 #include "console/run_error.h"
 #include "support/faulty_disk.h"
+#include "support/line_cases.h"
 #include "support/other_process.h"
 #include "support/outcomes.h"
 #include "support/temp_dir.h"
@@ -49,10 +50,8 @@ std::vector<std::string> readAll(const std::string& name) {
   return lines;
 }
 
-// readLine to the end, countLines, and skipLines to each line then readLine give the lines that
-// the rules find.
-void expectReadersFollowTheRules(const std::string& bytes) {
-  std::vector<std::string> lines = linesOf(bytes);
+// readLine to the end, countLines, and skipLines to each line then readLine give these lines.
+void expectReadersGive(const std::string& bytes, const std::vector<std::string>& lines) {
   writeFile("t.txt", bytes);
   EXPECT_EQ(readAll("t.txt"), lines);
   openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
@@ -70,15 +69,9 @@ void expectReadersFollowTheRules(const std::string& bytes) {
 }
 
 TEST_F(FilesTest, EveryReaderFollowsTheLineRules) {
-  const std::string cases[] = {
-      "a\r\nb\r\n", "a\rb",        "a\nb\n",          "a\n\rb\r\n",        "a\r\nb\nc\rd\n\n",
-      "a\0b\r\n"s,  "a\r\0\nb"s,  "a\r\0\0\n\nb"s,   "a\r\nb\x1a" "c\r\n", "\x1a" "a\r\n",
-      "",           "a\r\n\r\n",  "a\r\r\n",         "\0\0"s,            "a\r\n\0"s,
-      "\n\n\r\r",   "  two  \n",  "a\r\x1a\n",       "\0\n"s,            "x",
-  };
-  for (const std::string& bytes : cases) {
-    SCOPED_TRACE(bytes);
-    expectReadersFollowTheRules(bytes);
+  for (const auto& c : testing::lineCases()) {
+    SCOPED_TRACE(c.bytes);
+    expectReadersGive(c.bytes, c.lines);
   }
 }
 
