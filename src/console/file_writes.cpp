@@ -73,8 +73,6 @@ unsigned uniqueNumber() {
   }
 }
 
-// ".qcar-THETAG.TXT-3f9a0c12.tmp": hidden from listings and wildcards, plainly qcar's and
-// unfinished, and the real name in no letter case, so that no reader takes it for the file.
 constexpr std::string_view kTemporaryStart = ".qcar-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kTemporaryDigits = 8;
@@ -85,6 +83,8 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// ".qcar-THETAG.TXT-3f9a0c12.tmp": hidden from listings and wildcards, plainly qcar's and
+// unfinished, and the real name in no letter case, so that no reader takes it for the file.
 std::string temporaryBeside(const std::string& path) {
   std::string folder = folderOf(path);
   std::string base = path.substr(folder.size());
@@ -314,8 +314,8 @@ void dropReplacement(Replacement& replacement) {
 }
 
 int openOrCreate(const std::string& path, int flags) {
+  FileSystem& fs = fileSystem();
   for (int tries = 0; tries < 8; ++tries) {
-    FileSystem& fs = fileSystem();
     int fd = uninterrupted([&] { return fs.open(path.c_str(), flags, 0); });
     if (fd >= 0 || errno != ENOENT) return fd;
     fd = uninterrupted([&] { return fs.open(path.c_str(), flags | O_CREAT | O_EXCL, 0666); });
