@@ -7,18 +7,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/letter_case.h"
 #include "console/run_error.h"
 
 namespace qcar {
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool sameIgnoringCase(std::string_view a, const char* b) {
   std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (upperCasedByte(a[i]) != upperCasedByte(b[i])) return false;
   return true;
 }
 

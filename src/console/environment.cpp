@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "console/letter_case.h"
 #include "console/run_error.h"
 
 namespace qcar {
@@ -65,9 +66,7 @@ void setCommandArguments(const std::vector<std::string>& arguments) {
   }
   std::size_t start = joined.find_first_not_of(' ');
   joined.erase(0, start == std::string::npos ? joined.size() : start);
-  for (char& c : joined)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  tail = joined;
+  tail = upperCased(joined);
 }
 
 std::string commandTail() { return tail; }

@@ -2,8 +2,10 @@
 // appends that are all or nothing, and other programs' record locks found at once.
 #include "console/file_writes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,10 @@
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <thread>
+#include <string_view>
 #include <utility>
 
+#include "console/file_system.h"
 #include "console/line_rules.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
@@ -70,16 +73,83 @@ unsigned uniqueNumber() {
   }
 }
 
+constexpr std::string_view kTemporaryStart = ".qcar-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryDigits = 8;
+
+// The folder part of a path, with its slash: "" for a name alone.
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 // ".qcar-THETAG.TXT-3f9a0c12.tmp": hidden from listings and wildcards, plainly qcar's and
 // unfinished, and the real name in no letter case, so that no reader takes it for the file.
 std::string temporaryBeside(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char number[9];
+  std::string folder = folderOf(path);
+  std::string base = path.substr(folder.size());
+  char number[kTemporaryDigits + 1];
   std::snprintf(number, sizeof number, "%08x", uniqueNumber());
   // Short enough for any file system's longest name, whatever the name it stands for.
-  return folder + ".qcar-" + base.substr(0, 200) + "-" + number + ".tmp";
+  return folder + std::string(kTemporaryStart) + base.substr(0, 200) + "-" + number +
+         std::string(kTemporaryEnd);
+}
+
+// Whether a name is one that temporaryBeside makes.
+bool isTemporaryName(std::string_view name) {
+  constexpr std::size_t kTail = 1 + kTemporaryDigits + kTemporaryEnd.size();  // "-3f9a0c12.tmp"
+  if (name.size() <= kTemporaryStart.size() + kTail || !name.starts_with(kTemporaryStart) ||
+      !name.ends_with(kTemporaryEnd))
+    return false;
+  std::string_view tail = name.substr(name.size() - kTail);
+  if (tail[0] != '-') return false;
+  for (char c : tail.substr(1, kTemporaryDigits))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+int unlinkUninterrupted(const std::string& path) {
+  return uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
+}
+
+// A temporary is left behind only by a writer killed before it could finish or drop it
+// (SIGKILL, a crash), and nothing will ever put it in place. Its writer holds a lock on it
+// from the moment it is made until it is closed, so a lock that can be taken says that the
+// writer is gone, even when the writer was another qcar of another user. The lock is taken a
+// moment after the file is made and let go a moment before it is renamed, and the file's time
+// is its last write's: a file untouched for this long cannot be in either of those moments.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+
+// Removes the temporaries in this folder whose writers are gone; fails at nothing.
+void sweepStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  auto now = std::chrono::system_clock::now();
+  FileSystem& fs = fileSystem();
+  while (dirent* entry = readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    std::string path = folder + entry->d_name;
+    int fd = uninterrupted([&] {
+      return fs.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    });
+    if (fd < 0) continue;  // a link, or not ours to read
+    struct stat st;
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 now - std::chrono::system_clock::from_time_t(st.st_mtime) >
+                     kStaleTemporaryAge &&
+                 fs.flock(fd, LOCK_EX | LOCK_NB) == 0;  // no lock to go by: never stale
+    if (stale) unlinkUninterrupted(path);
+    fs.close(fd);
+  }
+  closedir(dir);
+}
+
+ssize_t readAtUninterrupted(int fd, char* buffer, std::size_t size, off_t offset) {
+  return uninterrupted([&] { return fileSystem().readAt(fd, buffer, size, offset); });
+}
+
+int truncateUninterrupted(int fd, off_t length) {
+  return uninterrupted([&] { return fileSystem().truncate(fd, length); });
 }
 
 struct flock appendLockRange(short type) {
@@ -104,19 +174,20 @@ struct flock appendLockRange(short type) {
 class AppendLock {
  public:
   explicit AppendLock(int fd) : fd_(fd) {
-    auto deadline = std::chrono::steady_clock::now() + kAppendLockPatience;
+    FileSystem& fs = fileSystem();
+    auto deadline = fs.now() + kAppendLockPatience;
     for (;;) {
       struct flock lock = appendLockRange(F_WRLCK);
-      if (fcntl(fd_, F_SETLK, &lock) == 0) break;
+      if (fs.recordLock(fd_, F_SETLK, &lock) == 0) break;
       if (errno == EINTR) continue;
       if (errno != EACCES && errno != EAGAIN) return;  // no record locks here: none to honour
       struct flock holder = appendLockRange(F_WRLCK);
       bool anotherQcar =
-          fcntl(fd_, F_GETLK, &holder) == 0 &&
+          fs.recordLock(fd_, F_GETLK, &holder) == 0 &&
           (holder.l_type == F_UNLCK ||  // gone since: try again
            (holder.l_start == static_cast<off_t>(kAppendLockByte) && holder.l_len == 1));
-      if (!anotherQcar || std::chrono::steady_clock::now() >= deadline) raiseRunError(70);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!anotherQcar || fs.now() >= deadline) raiseRunError(70);
+      fs.pause(std::chrono::milliseconds(1));
     }
     held_ = true;
     if (foreignRecordLock(fd_)) {
@@ -133,7 +204,7 @@ class AppendLock {
  private:
   void unlock() {
     struct flock lock = appendLockRange(F_UNLCK);
-    fcntl(fd_, F_SETLK, &lock);
+    fileSystem().recordLock(fd_, F_SETLK, &lock);
     held_ = false;
   }
   int fd_;
@@ -167,7 +238,7 @@ bool endsInsideALine(int fd, off_t start, const char* tail, off_t tailStart) {
   char chunk[4096];
   for (off_t at = tailStart; at > 0;) {
     off_t from = at > static_cast<off_t>(sizeof chunk) ? at - static_cast<off_t>(sizeof chunk) : 0;
-    ssize_t got = pread(fd, chunk, static_cast<std::size_t>(at - from), from);
+    ssize_t got = readAtUninterrupted(fd, chunk, static_cast<std::size_t>(at - from), from);
     if (got < 0) raiseNative(errno, NativeCause::Read);
     if (got != at - from) return false;  // cut short meanwhile by someone else
     if (std::optional<bool> open = lineOpenAfter(chunk, static_cast<std::size_t>(got)))
@@ -190,20 +261,27 @@ Replacement startReplacement(const std::string& path) {
       raiseNative(errno, NativeCause::Open);
     // Removed at once: a run that fails from here on leaves no file of that name, so that an
     // earlier run's is never taken for this run's.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) raiseNative(errno, NativeCause::Open);
+    if (unlinkUninterrupted(path) != 0 && errno != ENOENT) raiseNative(errno, NativeCause::Open);
   } else if (errno != ENOENT) {
     raiseNative(errno, NativeCause::Open);
   }
+
+  sweepStaleTemporaries(folderOf(path));
 
   Replacement replacement;
   replacement.path = path;
   holdEndSignals();
   int err = EEXIST;
+  FileSystem& fs = fileSystem();
   for (int tries = 0; tries < 100 && (err == EEXIST || err == EINTR); ++tries) {
     replacement.temporary = temporaryBeside(path);
-    replacement.fd = ::open(replacement.temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (replacement.fd >= 0) return replacement;
+    replacement.fd = fs.open(replacement.temporary.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (replacement.fd >= 0) {
+      // Held while the file is written, so that no sweep takes it for a leftover.
+      fs.flock(replacement.fd, LOCK_EX | LOCK_NB);
+      return replacement;
+    }
     err = errno;
   }
   releaseEndSignals();
@@ -213,30 +291,34 @@ Replacement startReplacement(const std::string& path) {
 void finishReplacement(Replacement& replacement) {
   if (replacement.fd < 0) return;
   int err = 0;
-  if (::close(std::exchange(replacement.fd, -1)) != 0 && errno != EINTR) err = errno;
+  FileSystem& fs = fileSystem();
+  if (fs.close(std::exchange(replacement.fd, -1)) != 0 && errno != EINTR) err = errno;
   // No fsync: the rename alone already shows readers no file or the whole one, and the file
   // is read moments later on the same machine (THETAG.TXT) or refilled when found empty
   // (qcar.cfg), which is all a crash of the machine itself can leave. Waiting for the disk
   // would slow every run for nothing a reader can see.
-  if (err == 0 && ::rename(replacement.temporary.c_str(), replacement.path.c_str()) != 0)
+  if (err == 0 && uninterrupted([&] {
+        return fs.rename(replacement.temporary.c_str(), replacement.path.c_str());
+      }) != 0)
     err = errno;
-  if (err != 0) ::unlink(replacement.temporary.c_str());
+  if (err != 0) unlinkUninterrupted(replacement.temporary);
   releaseEndSignals();
   if (err != 0) raiseNative(err, NativeCause::Write);
 }
 
 void dropReplacement(Replacement& replacement) {
   if (replacement.fd < 0) return;
-  ::close(std::exchange(replacement.fd, -1));
-  ::unlink(replacement.temporary.c_str());
+  fileSystem().close(std::exchange(replacement.fd, -1));
+  unlinkUninterrupted(replacement.temporary);
   releaseEndSignals();
 }
 
 int openOrCreate(const std::string& path, int flags) {
+  FileSystem& fs = fileSystem();
   for (int tries = 0; tries < 8; ++tries) {
-    int fd = ::open(path.c_str(), flags);
+    int fd = uninterrupted([&] { return fs.open(path.c_str(), flags, 0); });
     if (fd >= 0 || errno != ENOENT) return fd;
-    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    fd = uninterrupted([&] { return fs.open(path.c_str(), flags | O_CREAT | O_EXCL, 0666); });
     if (fd >= 0 || errno != EEXIST) return fd;
     // Made by another a moment ago (open it), or a link that leads nowhere (leave it).
     struct stat st;
@@ -254,12 +336,12 @@ bool foreignRecordLock(int fd) {
   probe.l_whence = SEEK_SET;
   probe.l_start = 0;
   probe.l_len = static_cast<off_t>(kAppendLockByte);
-  return fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  return fileSystem().recordLock(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 int writeWholly(int fd, std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
+    ssize_t n = fileSystem().write(fd, data.data(), data.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;
@@ -268,7 +350,7 @@ int writeWholly(int fd, std::string_view data) {
   return 0;
 }
 
-void appendWholly(int fd, std::string_view data, AppendPlace& place, std::string_view lineEnd) {
+void appendWholly(int fd, std::string_view data, std::string_view lineEnd) {
   if (data.empty()) return;
   SignalHold hold;
   AppendLock lock(fd);
@@ -282,7 +364,8 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place, std::string
   off_t start = st.st_size;
   off_t tailStart = st.st_size > kEndMarkWindow ? st.st_size - kEndMarkWindow : 0;
   char tail[kEndMarkWindow];
-  ssize_t got = pread(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
+  ssize_t got =
+      readAtUninterrupted(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
   if (got < 0) raiseNative(errno, NativeCause::Read);
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == 26) {
@@ -292,25 +375,24 @@ void appendWholly(int fd, std::string_view data, AppendPlace& place, std::string
   }
   if (start > tailStart + got) start = tailStart + got;  // cut short meanwhile by someone else
 
-  // A new line never joins the old last line, unless that is the line this file's own last
-  // write left open (writeText, then writeLine).
+  // A new line never joins the old last line.
   std::string bytes;
-  bool ownOpenLine = place.lineOpen && place.end == static_cast<std::int64_t>(start);
-  if (!ownOpenLine && endsInsideALine(fd, start, tail, tailStart)) bytes = lineEnd;
+  if (endsInsideALine(fd, start, tail, tailStart)) bytes = lineEnd;
   bytes.append(data);
 
-  if (start < st.st_size && ftruncate(fd, start) != 0) raiseNative(errno, NativeCause::Write);
+  if (start < st.st_size && truncateUninterrupted(fd, start) != 0)
+    raiseNative(errno, NativeCause::Write);
   // One write, so that the line arrives whole (the descriptor appends: it lands at start). A
   // full disk may take part of it: the file is cut back to where the append began.
   if (int err = writeWholly(fd, bytes)) {
-    // Should the cut fail too, the write's own error is still the one to report.
-    [[maybe_unused]] int cutBack = ftruncate(fd, start);
+    // Back to the file as it was: cut to where the append began, and the end mark cut for it
+    // put back with what followed it (its room was freed by the cut). Should either fail, the
+    // write's own error is still the one to report, and the data is as it was all the same.
+    if (truncateUninterrupted(fd, start) == 0 && start < tailStart + got)
+      writeWholly(fd, std::string_view(tail + (start - tailStart),
+                                       static_cast<std::size_t>(tailStart + got - start)));
     raiseNative(err, NativeCause::Write);
   }
-  place.end = static_cast<std::int64_t>(start) + static_cast<std::int64_t>(bytes.size());
-  // Whether the next write continues a line of this one. After bytes that readers drop alone
-  // (NULs) it needs no line end either way: the line before them was ended, or was this file's.
-  place.lineOpen = lineOpenAfter(bytes.data(), bytes.size()).value_or(true);
 }
 
 }  // namespace qcar

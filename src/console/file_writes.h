@@ -41,17 +41,10 @@ bool foreignRecordLock(int fd);
 /// Writes all the bytes, as many write calls as that takes; gives 0 or the errno that stopped it.
 int writeWholly(int fd, std::string_view data);
 
-/// What an append file remembers of its own last write.
-struct AppendPlace {
-  std::int64_t end = -1;  ///< where that write ended
-  bool lineOpen = false;  ///< it left a line without its end
-};
-
 /// Appends the data in one write under the append lock: from an end mark (Ctrl-Z) in the last
 /// 128 bytes when there is one, after a line end (CR LF, or the one given) when the file's last
-/// line has no end (unless it is the line this file's own last write left open). A write that
-/// fails cuts the file back to where the append began and raises its error.
-void appendWholly(int fd, std::string_view data, AppendPlace& place,
-                  std::string_view lineEnd = "\r\n");
+/// line has no end. A write that fails leaves the file as it was, the end mark put back, and
+/// raises its error.
+void appendWholly(int fd, std::string_view data, std::string_view lineEnd = "\r\n");
 
 }  // namespace qcar

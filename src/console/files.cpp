@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/dos_path.h"
+#include "console/file_system.h"
 #include "console/file_writes.h"
 #include "console/line_scan.h"
 #include "console/native_errors.h"
@@ -43,7 +44,6 @@ struct OpenFile {
   long long column = 0;
   Replacement replacement;  // output: the new file, put in place when closed
   bool failed = false;      // output: a write failed, so the new file is never put in place
-  AppendPlace appendPlace;
 };
 
 std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> table;
@@ -90,7 +90,7 @@ void flush(OpenFile& f) {
 void write(OpenFile& f, std::string_view data) {
   if (f.mode != FileMode::Output && f.mode != FileMode::Append) raiseRunError(54);
   if (f.mode == FileMode::Append) {
-    appendWholly(f.fd, data, f.appendPlace);
+    appendWholly(f.fd, data);
   } else {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);
@@ -114,7 +114,7 @@ bool refill(OpenFile& f) {
   if (f.pos < f.end) return true;
   if (f.exhausted) return false;
   for (;;) {
-    ssize_t n = ::read(f.fd, f.buffer.get(), kReadBuffer);
+    ssize_t n = fileSystem().read(f.fd, f.buffer.get(), kReadBuffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       raiseNative(errno, NativeCause::Read);
@@ -212,12 +212,16 @@ bool settle(OpenFile& f) {
   return false;
 }
 
+int openUninterrupted(const std::string& path, int flags) {
+  return uninterrupted([&] { return fileSystem().open(path.c_str(), flags, 0); });
+}
+
 void lockOrRefuse(int fd, FileSharing sharing) {
   int how = (sharing == FileSharing::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (flock(fd, how) != 0) {
+  while (fileSystem().flock(fd, how) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) {
-      ::close(fd);
+      fileSystem().close(fd);
       raiseRunError(70);
     }
     return;  // a file system without locks: nothing to share with
@@ -258,7 +262,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   if (mode == FileMode::Input) {
-    fd = ::open(path.c_str(), kFlags | O_RDONLY);
+    fd = openUninterrupted(path, kFlags | O_RDONLY);
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
     if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
   } else {
@@ -273,7 +277,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     // that fails too, the refusal is what to report: a missing file in a folder that may not
     // be written is refused access, not a missing folder.
     if (fd < 0 && mode == FileMode::RandomAccess && (err == EACCES || err == EROFS || err == EPERM))
-      fd = ::open(path.c_str(), kFlags | O_RDONLY);
+      fd = openUninterrupted(path, kFlags | O_RDONLY);
     if (fd < 0 && err == EEXIST && mode == FileMode::RandomAccess) {
       // A link that leads nowhere: nothing to measure, and nothing is created through it.
       table[number] = std::move(f);
@@ -285,20 +289,20 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
-    ::close(fd);
+    fileSystem().close(fd);
     raiseNative(err, NativeCause::Open);
   }
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
   if (!(S_ISREG(st.st_mode) || (mode == FileMode::Append && S_ISCHR(st.st_mode)))) {
-    ::close(fd);
+    fileSystem().close(fd);
     raiseRunError(75);
   }
   // Our own earlier open of the same file already holds the lock against everyone else.
   if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing);
   // Another program's record lock on a file to be appended to is a conflict at once too.
   if (mode == FileMode::Append && foreignRecordLock(fd)) {
-    ::close(fd);
+    fileSystem().close(fd);
     raiseRunError(70);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -327,7 +331,8 @@ void closeFile(int number) {
       finishReplacement(f->replacement);
     return;
   }
-  if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) raiseNative(errno, NativeCause::Write);
+  if (f->fd >= 0 && fileSystem().close(f->fd) != 0 && errno != EINTR)
+    raiseNative(errno, NativeCause::Write);
 }
 
 void closeAllFiles() {
@@ -348,7 +353,7 @@ void abandonAllFiles() {
     if (f->mode == FileMode::Output)
       dropReplacement(f->replacement);
     else if (f->fd >= 0)
-      ::close(f->fd);
+      fileSystem().close(f->fd);
     f.reset();
   }
 }
@@ -422,6 +427,16 @@ std::uint64_t countLines(int number) {
   f.scan.lineOpen = false;
   if (marking) lineMarkCache = std::move(counted);
   return ends;
+}
+
+void rewindFile(int number) {
+  OpenFile& f = reader(number);
+  if (lseek(f.fd, 0, SEEK_SET) != 0) raiseNative(errno, NativeCause::Read);
+  f.pos = f.end = 0;
+  f.bufferOffset = 0;
+  f.exhausted = false;
+  f.untouched = true;
+  f.scan = {};
 }
 
 std::int64_t fileLength(int number) {

@@ -47,11 +47,15 @@ bool atEndOfFile(int number);
 void skipLines(int number, std::uint64_t count);
 /// Reads to the end and gives how many readLine calls that took.
 std::uint64_t countLines(int number);
+/// Goes back to the start of an input file, as if it had just been opened: what is read next
+/// comes from the file opened, whatever its name names by now.
+void rewindFile(int number);
 /// The file's length in bytes.
 std::int64_t fileLength(int number);
 
 /// Writes the bytes with no line end. To an append file each call is one write, all or
-/// nothing, after a CR LF when the file's last line has no end (see file_writes.h).
+/// nothing, after a CR LF when the file's last line has no end (see file_writes.h), so each
+/// starts a line of its own.
 void writeText(int number, std::string_view text);
 /// Writes the text, then CR LF.
 void writeLine(int number, std::string_view text);

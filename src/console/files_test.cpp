@@ -5,19 +5,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/file_writes.h"
 #include "console/run_error.h"
+#include "support/faulty_disk.h"
+#include "support/line_cases.h"
 #include "support/other_process.h"
 #include "support/outcomes.h"
-#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace qcar {
@@ -46,10 +50,8 @@ std::vector<std::string> readAll(const std::string& name) {
   return lines;
 }
 
-// readLine to the end, countLines, and skipLines to each line then readLine give the lines that
-// the rules find.
-void expectReadersFollowTheRules(const std::string& bytes) {
-  std::vector<std::string> lines = linesOf(bytes);
+// readLine to the end, countLines, and skipLines to each line then readLine give these lines.
+void expectReadersGive(const std::string& bytes, const std::vector<std::string>& lines) {
   writeFile("t.txt", bytes);
   EXPECT_EQ(readAll("t.txt"), lines);
   openFile("t.txt", 2, FileMode::Input, FileAccess::Read, FileSharing::Shared);
@@ -67,15 +69,9 @@ void expectReadersFollowTheRules(const std::string& bytes) {
 }
 
 TEST_F(FilesTest, EveryReaderFollowsTheLineRules) {
-  const std::string cases[] = {
-      "a\r\nb\r\n", "a\rb",        "a\nb\n",          "a\n\rb\r\n",        "a\r\nb\nc\rd\n\n",
-      "a\0b\r\n"s,  "a\r\0\nb"s,  "a\r\0\0\n\nb"s,   "a\r\nb\x1a" "c\r\n", "\x1a" "a\r\n",
-      "",           "a\r\n\r\n",  "a\r\r\n",         "\0\0"s,            "a\r\n\0"s,
-      "\n\n\r\r",   "  two  \n",  "a\r\x1a\n",       "\0\n"s,            "x",
-  };
-  for (const std::string& bytes : cases) {
-    SCOPED_TRACE(bytes);
-    expectReadersFollowTheRules(bytes);
+  for (const auto& c : testing::lineCases()) {
+    SCOPED_TRACE(c.bytes);
+    expectReadersGive(c.bytes, c.lines);
   }
 }
 
@@ -184,13 +180,13 @@ TEST_F(FilesTest, AppendStartsAtAnEndMarkAndOnALineOfItsOwn) {
   writeLine(1, "new");
   closeFile(1);
   EXPECT_EQ(readFile("fresh"), "new\r\n");
-  // A line this file left open is continued, not ended.
+  // Each write is an append of its own: none joins the line that the one before left open.
   writeFile("tags", "old");
   openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
   writeText(1, "abc");
   writeLine(1, "def");
   closeFile(1);
-  EXPECT_EQ(readFile("tags"), "old\r\nabcdef\r\n");
+  EXPECT_EQ(readFile("tags"), "old\r\nabc\r\ndef\r\n");
 }
 
 TEST_F(FilesTest, FailuresGiveTheirErrorNumbers) {
@@ -283,6 +279,8 @@ TEST_F(FilesTest, AnotherProgramsRecordLockIsAConflictAtOnce) {
       {"a lock from far past the end", F_WRLCK, kAppendLockByte, 0, false},
   };
   for (const auto& c : cases) {
+    // The disk's clock moves only while a wait pauses: "at once" is no pause at all.
+    testing::FaultyDisk disk;
     writeFile("tags", "old line\r\n");
     {
       // Held before the open: the open refuses at once, as it does for a sharing conflict.
@@ -305,72 +303,77 @@ TEST_F(FilesTest, AnotherProgramsRecordLockIsAConflictAtOnce) {
       EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70) << c.what;
       abandonAllFiles();
     }
+    EXPECT_EQ(disk.paused.count(), 0) << c.what;
     EXPECT_EQ(readFile("tags"), "old line\r\n") << c.what;
   }
 }
 
 TEST_F(FilesTest, AnAppendWaitsForAnotherQcarsAppendLock) {
+  // Another qcar's lock is no conflict at the open; its append comes first, and this one
+  // waits for it. The holder lets go at the first pause of the wait, so the test knows that
+  // this append waited, and no race decides the outcome.
   writeFile("tags", "old line\r\n\x1a");
-  // Another qcar's lock is no conflict at the open; its append must come first, so this one
-  // waits, and ends with 70 only when that one never lets go.
-  testing::LockHolder otherQcar("tags", F_WRLCK, kAppendLockByte, 1);
-  ASSERT_TRUE(otherQcar.holds());
-  ASSERT_EQ(errorOf([] {
-              openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-            }),
-            0);
+  testing::FaultyDisk disk;
+  std::optional<testing::LockHolder> otherQcar;
+  otherQcar.emplace("tags", F_WRLCK, kAppendLockByte, 1);
+  ASSERT_TRUE(otherQcar->holds());
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  disk.atPause = [&otherQcar] { otherQcar.reset(); };
+  EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 0);
+  closeFile(1);
+  EXPECT_EQ(disk.paused.count(), 1);
+  EXPECT_EQ(readFile("tags"), "old line\r\nnew\r\n");
+
+  // One that never lets go has hung: 70, once the wait has lasted 2 seconds by the disk's
+  // clock, which the pauses move on without waiting.
+  writeFile("tags", "old line\r\n\x1a");
+  disk.atPause = nullptr;
+  disk.paused = {};
+  otherQcar.emplace("tags", F_WRLCK, kAppendLockByte, 1);
+  ASSERT_TRUE(otherQcar->holds());
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
   EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 70);
+  EXPECT_EQ(disk.paused.count(), 2000);
   EXPECT_EQ(readFile("tags"), "old line\r\n\x1a");
 }
 
 TEST_F(FilesTest, AFolderThatRefusesWritingIs75) {
-  // A missing file there cannot be created: refused access, not a missing folder (76).
+  // A missing file there cannot be created: refused access, not a missing folder (76). A
+  // file that is there is still measured, read-only. As in a folder of another user's
+  // (EACCES) and on a read-only mount (EROFS).
   const struct {
     const char* what;
     FileMode mode;
-  } cases[] = {
+  } modes[] = {
       {"random access", FileMode::RandomAccess},
       {"output", FileMode::Output},
       {"append", FileMode::Append},
   };
-  auto codes = [&cases](const std::string& folder) {
-    int result = 0;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      int code = errorOf([&] {
-        openFile(folder + "/missing", 1, cases[i].mode, FileAccess::ReadWrite, FileSharing::Shared);
-      });
+  writeFile("TAGLINES", "Cats\r\n");
+  writeFile("THETAG.TXT", "an earlier tag\r\n");
+  for (int refusal : {EACCES, EPERM, EROFS}) {
+    SCOPED_TRACE(refusal);
+    testing::FaultyDisk disk;
+    disk.refusal = refusal;
+    for (const auto& m : modes) {
+      EXPECT_EQ(errorOf([&] {
+                  openFile("missing", 1, m.mode, FileAccess::ReadWrite, FileSharing::Shared);
+                }),
+                75)
+          << m.what;
       abandonAllFiles();
-      if (code != 75) result |= 1 << i;
     }
-    // A file that is there is still measured, read-only.
-    int code = errorOf([&] {
-      openFile(folder + "/TAGLINES", 1, FileMode::RandomAccess, FileAccess::ReadWrite,
-               FileSharing::Shared);
-      if (fileLength(1) != 6) raiseRunError(1);
-    });
-    abandonAllFiles();
-    if (code != 0) result |= 8;
-    return result;
-  };
-  auto failed = [&cases](int result) {
-    std::string names;
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-      if (result & (1 << i)) names += std::string(cases[i].what) + "; ";
-    if (result & 8) names += "measuring a file that is there; ";
-    return names;
-  };
-
-  testing::SmallDisk disk("disk", 64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  writeFile("disk/TAGLINES", "Cats\r\n");
-  ASSERT_TRUE(disk.makeReadOnly());
-  EXPECT_EQ(failed(codes("disk")), "") << "on a read-only mount";
-
-  // As an ordinary user in a folder of root's that everyone may read.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-  std::filesystem::create_directory("root's");
-  writeFile("root's/TAGLINES", "Cats\r\n");
-  EXPECT_EQ(failed(testing::asNobody([&] { return codes("root's"); })), "") << "as nobody";
+    // THETAG.TXT cannot be removed to make way for the new one.
+    EXPECT_EQ(errorOf([] {
+                openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write,
+                         FileSharing::Shared);
+              }),
+              75);
+    openFile("TAGLINES", 1, FileMode::RandomAccess, FileAccess::ReadWrite, FileSharing::Shared);
+    EXPECT_EQ(fileLength(1), 6);
+    closeFile(1);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT"}));
+  }
 }
 
 TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
@@ -439,6 +442,91 @@ TEST_F(FilesTest, OutputReplacesLinksAndNeverWritesThroughThem) {
   }
 }
 
+// Temporaries that killed runs left behind are removed when a file is next put in place
+// beside them: only names that qcar makes, only files, only those whose writer is gone (no
+// lock held) and that have not changed for a while.
+TEST_F(FilesTest, TemporariesOfKilledRunsAreSweptWhenNextToAFileWritten) {
+  auto age = [](const std::string& name, int minutes) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - minutes * 60;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+  const std::string kept[] = {
+      ".qcar-THETAG.TXT-00c0ffee.tmp",  // written to a moment ago
+      ".qcar-qcar.cfg-89abcdef.tmp",    // its writer still holds it
+      ".qcar-THETAG.TXT-0123abcz.tmp",  // not a name of ours
+      ".qcar-THETAG.TXT-0123ABCD.tmp",
+      ".qcar-THETAG.TXT-0123abc.tmp",
+      ".qcar--0123abcd.tmp",
+      ".qcar-THETAG.TXT-0123abcd.tmp~",
+      "qcar-THETAG.TXT-0123abcd.tmp",
+      ".qcar-link-0123abcd.tmp",    // a link
+      ".qcar-folder-0123abcd.tmp",  // a folder
+      ".qcar-pipe-0123abcd.tmp",    // a named pipe
+  };
+  const std::string swept[] = {".qcar-THETAG.TXT-0123abcd.tmp", ".qcar-qcar.cfg-ffffffff.tmp",
+                               ".qcar-other name.txt-00000000.tmp"};
+  for (const std::string& name : swept) writeFile(name, "a killed run's\r\n");
+  writeFile("sysop's", "not ours\r\n");
+  age("sysop's", 60);
+  for (const std::string& name : kept) {
+    if (name == ".qcar-link-0123abcd.tmp")
+      std::filesystem::create_symlink("sysop's", name);
+    else if (name == ".qcar-folder-0123abcd.tmp")
+      std::filesystem::create_directory(name);
+    else if (name == ".qcar-pipe-0123abcd.tmp")
+      ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+    else
+      writeFile(name, "kept\r\n");
+  }
+  for (const std::string& name : swept) age(name, 11);
+  for (const std::string& name : kept)
+    if (name != ".qcar-THETAG.TXT-00c0ffee.tmp") age(name, 60);
+  age(".qcar-THETAG.TXT-00c0ffee.tmp", 9);
+  int writer = ::open(".qcar-qcar.cfg-89abcdef.tmp", O_RDONLY);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
+
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "tag");
+  closeFile(20);
+  ::close(writer);
+  std::vector<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert(expected.end(), {"THETAG.TXT", "sysop's"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folderEntries(), expected);
+
+  // The files of a folder of the path's, not of the working folder.
+  std::filesystem::create_directory("node");
+  writeFile("node/.qcar-THETAG.TXT-0123abcd.tmp", "a killed run's\r\n");
+  writeFile(".qcar-THETAG.TXT-0123abcd.tmp", "a killed run's\r\n");
+  age("node/.qcar-THETAG.TXT-0123abcd.tmp", 11);
+  age(".qcar-THETAG.TXT-0123abcd.tmp", 11);
+  openFile("node/THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  closeFile(20);
+  EXPECT_EQ(folderEntries("node"), std::vector<std::string>{"THETAG.TXT"});
+  EXPECT_TRUE(fileExists(".qcar-THETAG.TXT-0123abcd.tmp"));
+}
+
+// While a file is written, its temporary is held against any sweep: another qcar's sweep
+// leaves it alone however old it looks.
+TEST_F(FilesTest, ATemporaryBeingWrittenIsNeverSwept) {
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "tag");
+  std::vector<std::string> names = folderEntries();
+  ASSERT_EQ(names.size(), 1u);
+  struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, names[0].c_str(), times, 0), 0);
+  int sweeper = ::open(names[0].c_str(), O_RDONLY);
+  EXPECT_NE(flock(sweeper, LOCK_EX | LOCK_NB), 0);  // what a sweep asks before it removes
+  ::close(sweeper);
+  openFile("qcar.cfg", 21, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  closeFile(21);
+  closeFile(20);
+  EXPECT_EQ(readFile("THETAG.TXT"), "tag\r\n");
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"THETAG.TXT", "qcar.cfg"}));
+}
+
 TEST_F(FilesTest, NothingIsCreatedThroughALinkThatLeadsNowhere) {
   std::filesystem::create_symlink("nothing.txt", "TAGS");
   // Random access measures nothing there; an append refuses.
@@ -469,22 +557,101 @@ TEST_F(FilesTest, AFullDiskIsError61AndLeavesNoHalf) {
   EXPECT_EQ(errorOf([] { writeLine(1, "x"); }), 61);
   abandonAllFiles();
 
-  testing::SmallDisk disk("disk", 64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  // A tagline file whose last page has 6 bytes left: a line of 15 fits only in part.
-  const std::string before = std::string(4088, 'x') + "\r\n";
-  writeFile("disk/TAGLINES", before);
-  disk.fill();
-  openFile("disk/TAGLINES", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-  EXPECT_EQ(errorOf([] { writeLine(1, "A new tagline"); }), 61);
-  closeFile(1);
-  EXPECT_EQ(readFile("disk/TAGLINES"), before);
-
-  openFile("disk/THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  // An output file is never put in place, and is closed all the same.
+  testing::FaultyDisk disk;
+  disk.room = 3;
+  writeFile("THETAG.TXT", "an earlier tag\r\n");
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
   writeLine(20, "tag");
   EXPECT_EQ(errorOf([] { closeAllFiles(); }), 61);
-  EXPECT_EQ(freeFileNumber(), 1);  // the failed file is closed all the same
-  EXPECT_EQ(folderEntries("disk"), (std::vector<std::string>{"TAGLINES", "filler"}));
+  EXPECT_EQ(freeFileNumber(), 1);
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"device"});
+}
+
+// What a full disk leaves of an append: the file as it was, byte for byte, the part that
+// fitted taken back and a cut end mark put back; should the cut fail too, the full disk is
+// still what is reported.
+TEST_F(FilesTest, AnAppendThatDoesNotFitIsTakenBack) {
+  const struct {
+    const char* what;
+    std::string before;
+    std::int64_t room;
+    int truncateError;
+    std::string after;
+  } cases[] = {
+      {"after a whole line", "old line\r\n", 6, 0, "old line\r\n"},
+      {"after an open line", "old line", 1, 0, "old line"},
+      {"from an end mark", "old line\r\n\x1a\x1a", 4, 0, "old line\r\n\x1a\x1a"},
+      {"from an end mark with more after it", "old line\r\n\x1a" "after", 0, 0,
+       "old line\r\n\x1a" "after"},
+      {"with no room at all", "old line\r\n", 0, 0, "old line\r\n"},
+      {"a cut that fails too", "old line\r\n", 6, EIO, "old line\r\nA new "},
+  };
+  for (const auto& c : cases) {
+    writeFile("tags", c.before);
+    testing::FaultyDisk disk;
+    disk.room = c.room;
+    disk.truncateError = c.truncateError;
+    openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+    EXPECT_EQ(errorOf([] { writeLine(1, "A new tagline"); }), 61) << c.what;
+    closeFile(1);
+    EXPECT_EQ(readFile("tags"), c.after) << c.what;
+  }
+}
+
+TEST_F(FilesTest, ShortWritesAndInterruptedCallsLoseNothing) {
+  // A disk that takes one byte a time, and one where a signal interrupts every call once
+  // (error 57 when a call is not made again).
+  const struct {
+    const char* what;
+    std::size_t mostPerWrite;
+    bool interrupting;
+  } cases[] = {
+      {"short writes", 1, false},
+      {"interrupted calls", 0, true},
+  };
+  for (const auto& c : cases) {
+    testing::FaultyDisk disk;
+    disk.mostPerWrite = c.mostPerWrite;
+    disk.interrupting = c.interrupting;
+    writeFile("tags", "old\x1a");
+    writeFile("THETAG.TXT", "an earlier tag\r\n");
+    std::filesystem::remove("fresh");
+    EXPECT_EQ(errorOf([] {
+                openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+                writeLine(1, "new");
+                openFile("fresh", 2, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+                writeLine(2, "first");
+                openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write,
+                         FileSharing::Shared);
+                writeLine(20, "tag");
+                openFile("tags", 3, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+                if (countLines(3) != 2) raiseRunError(1);
+                closeAllFiles();
+              }),
+              0)
+        << c.what;
+    EXPECT_EQ(readFile("tags"), "old\r\nnew\r\n") << c.what;
+    EXPECT_EQ(readFile("fresh"), "first\r\n") << c.what;
+    EXPECT_EQ(readFile("THETAG.TXT"), "tag\r\n") << c.what;
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"THETAG.TXT", "fresh", "tags"}));
+    if (c.interrupting) {
+      EXPECT_GT(disk.interruptions, 10);
+    }
+  }
+}
+
+TEST_F(FilesTest, AnIOErrorIs57AndLeavesNoHalf) {
+  writeFile("tags", "old line\r\n");
+  testing::FaultyDisk disk;
+  disk.writeError = EIO;
+  openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
+  EXPECT_EQ(errorOf([] { writeLine(1, "new"); }), 57);
+  openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  writeLine(20, "tag");
+  EXPECT_EQ(errorOf([] { closeAllFiles(); }), 57);
+  EXPECT_EQ(readFile("tags"), "old line\r\n");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"tags"});
 }
 
 TEST_F(FilesTest, RandomAccessCreatesAndMeasures) {

@@ -11,6 +11,8 @@
 
 #include "console/caller_name.h"
 #include "console/dos_path.h"
+#include "console/file_system.h"
+#include "console/letter_case.h"
 #include "console/line_rules.h"
 
 namespace qcar {
@@ -26,12 +28,6 @@ struct InfoKind {
 };
 constexpr InfoKind kMsgInf{"MSGINF", 1, false};
 constexpr InfoKind kEditorInf{"EDITOR.INF", 4, true};
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // WWIV keeps names in capitals and shows them with a capital at the start of each word and
 // after "-" or ".", the rest small.
@@ -54,13 +50,13 @@ std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoK
     std::string path = folder.empty() ? entry : folder + "/" + entry;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileSystem& system = fileSystem();
+    int fd = uninterrupted(
+        [&] { return system.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); });
     if (fd < 0) return "";
     std::string bytes(kMostInfoBytes, '\0');
-    ssize_t got;
-    do got = ::read(fd, bytes.data(), bytes.size());
-    while (got < 0 && errno == EINTR);
-    ::close(fd);
+    ssize_t got = uninterrupted([&] { return system.read(fd, bytes.data(), bytes.size()); });
+    system.close(fd);
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     std::vector<std::string> lines = linesOf(bytes);
     return lines.size() >= kind.line ? lines[kind.line - 1] : "";
@@ -75,9 +71,9 @@ std::string infoFileCallerName(const std::string& messagePath) {
   std::string base = slash == std::string::npos ? messagePath : messagePath.substr(slash + 1);
   std::string folder = slash == std::string::npos ? "" : messagePath.substr(0, slash ? slash : 1);
   std::vector<InfoKind> kinds;
-  if (upper(base) == "MSGTMP")
+  if (upperCased(base) == "MSGTMP")
     kinds = {kMsgInf};
-  else if (upper(base) == "INPUT.MSG")
+  else if (upperCased(base) == "INPUT.MSG")
     kinds = {kEditorInf};
   else
     kinds = {kMsgInf, kEditorInf};

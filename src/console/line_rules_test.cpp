@@ -3,49 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "support/line_cases.h"
 
 namespace qcar {
 namespace {
 
-using namespace std::string_literals;
-
 TEST(LineRules, LinesOfBytes) {
-  const struct {
-    std::string bytes;
-    std::vector<std::string> lines;
-  } cases[] = {
-      // DOS files.
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
-      {"a\r\r\n", {"a", ""}},
-      {"\r\n\r\n", {"", ""}},
-      {"  two spaces  \r\n", {"  two spaces  "}},
-      {"\xb0\xdb\x01\x1b[2J\r\n", {"\xb0\xdb\x01\x1b[2J"}},  // other control bytes are text
-      // A CR alone, an LF alone.
-      {"a\rb\r", {"a", "b"}},
-      {"a\nb\nc\n", {"a", "b", "c"}},
-      {"a\n\nb\n", {"a", "", "b"}},
-      {"a\n\rb", {"a", "", "b"}},  // LF CR is two ends: only CR LF is one
-      {"a\r\n\nb", {"a", "", "b"}},
-      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      // The last line needs no end.
-      {"a\r\nb", {"a", "b"}},
-      {"a", {"a"}},
-      {"", {}},
-      // NUL is dropped wherever it stands, even between a CR and its LF.
-      {"a\0b\r\n"s, {"ab"}},
-      {"a\r\0\nb"s, {"a", "b"}},
-      {"a\r\n\0"s, {"a"}},
-      {"\0\0"s, {}},
-      {"\0\n"s, {""}},
-      // Ctrl-Z ends the data.
-      {"a\r\nb\x1a" "c\r\n", {"a", "b"}},
-      {"a\r\x1a\n", {"a"}},
-      {"\x1a" "a\r\n", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes;
+  for (const auto& c : testing::lineCases()) EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes;
 }
 
 TEST(LineRules, EachByteAndTheStateItLeaves) {

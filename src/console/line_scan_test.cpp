@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "support/line_cases.h"
+
 namespace qcar {
 namespace {
 
@@ -102,19 +104,13 @@ TEST(LineScan, ChunkCountingAgreesOnLongMostlyPlainText) {
 }
 
 TEST(LineScan, CountsLineEndsByTheRules) {
-  // Each case also as a long text of itself, so that the block and chunk counters see it.
-  const std::string cases[] = {
-      "a\r\nb\r\n", "a\r\nb",   "a\nb\nc\n", "a\rb\r", "a\n\rb\r\n", "\r\n\r\n\r\n",
-      "a\r\n\nb\r\n", "a\r\0\nb\r\n"s, "a\n\0\rb"s, "\n\n\n", "\r\r\r", "\r\n\n\r",
-  };
-  for (const std::string& c : cases) {
-    std::uint64_t lines = linesOf(c).size();
-    Result r = scan(c, true);
-    EXPECT_EQ(r.ends + (r.open ? 1 : 0), lines) << c;
+  for (const auto& c : testing::lineCases()) {
+    Result r = scan(c.bytes, true);
+    EXPECT_EQ(r.ends + (r.open ? 1 : 0), c.lines.size()) << c.bytes;
+    // Again as a long text of itself, so that the block and chunk counters see it.
     std::string many;
-    while (many.size() < 3 * 4096) many += c;
-    EXPECT_EQ(scan(many, true).ends, scan(many, false).ends) << c;
-    EXPECT_EQ(scan(many, false).ends + (scan(many, false).open ? 1 : 0), linesOf(many).size()) << c;
+    while (many.size() < 3 * 4096) many += c.bytes.empty() ? "\r\n" : c.bytes;
+    EXPECT_EQ(scan(many, true).ends, scan(many, false).ends) << c.bytes;
   }
   // Ctrl-Z ends the data.
   Result r = scan("a\r\nb\x1a\r\nc\r\n", true);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "console/file_system.h"
 #include "console/file_writes.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
@@ -26,29 +27,30 @@ class MessageFd {
   MessageFd(const std::string& path, int flags) {
     // Never O_CREAT: a missing message is an aborted one. O_NONBLOCK keeps a FIFO from waiting
     // for a writer; it is no regular file and refused below.
-    fd_ = ::open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = uninterrupted([&] {
+      return fileSystem().open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
+    });
     if (fd_ < 0) raiseNative(errno, NativeCause::OpenInput);
     struct stat st;
     int code = fstat(fd_, &st) != 0   ? codeForNative(errno, NativeCause::Open)
                : !S_ISREG(st.st_mode) ? 75
                                       : 0;
     if (code != 0) {
-      ::close(fd_);
+      fileSystem().close(fd_);
       raiseRunError(code);
     }
     size_ = st.st_size;
     fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
-  ~MessageFd() { ::close(fd_); }
+  ~MessageFd() { fileSystem().close(fd_); }
   MessageFd(const MessageFd&) = delete;
   MessageFd& operator=(const MessageFd&) = delete;
   int fd() const { return fd_; }
   off_t size() const { return size_; }
   std::string read(off_t from, off_t count) const {
     std::string bytes(static_cast<std::size_t>(count), '\0');
-    ssize_t got;
-    do got = pread(fd_, bytes.data(), bytes.size(), from);
-    while (got < 0 && errno == EINTR);
+    ssize_t got = uninterrupted(
+        [&] { return fileSystem().readAt(fd_, bytes.data(), bytes.size(), from); });
     if (got < 0) raiseNative(errno, NativeCause::Read);
     bytes.resize(static_cast<std::size_t>(got));
     return bytes;
@@ -107,18 +109,15 @@ MessageFacts readMessageFacts(const std::string& path) {
 
 void appendToMessage(const std::string& path, std::string_view block) {
   MessageFd message(path, O_RDWR | O_APPEND);
-  while (flock(message.fd(), LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) raiseRunError(70);
-    break;  // a file system without locks: nothing to share with
-  }
+  if (uninterrupted([&] { return fileSystem().flock(message.fd(), LOCK_SH | LOCK_NB); }) != 0 &&
+      errno == EWOULDBLOCK)
+    raiseRunError(70);  // any other failure: a file system without locks, nothing to share with
   if (foreignRecordLock(message.fd())) raiseRunError(70);
   std::string lineEnd = firstLineEnd(message);
-  AppendPlace place;
   if (lineEnd == "\r\n")
-    appendWholly(message.fd(), block, place);
+    appendWholly(message.fd(), block);
   else
-    appendWholly(message.fd(), inLineEnds(block, lineEnd), place, lineEnd);
+    appendWholly(message.fd(), inLineEnds(block, lineEnd), lineEnd);
 }
 
 }  // namespace qcar

@@ -10,7 +10,7 @@
 #include "console/caller_name.h"
 #include "console/console.h"
 #include "console/environment.h"
-#include "selection/tagline_file.h"
+#include "console/letter_case.h"
 #include "settings/settings.h"
 
 namespace qcar {

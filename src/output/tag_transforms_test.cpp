@@ -97,6 +97,9 @@ TEST_F(TagTransforms, NameMarkersBecomeTheCallersNameInAnyLetterCase) {
       // Reversed, a name marker still reads as one, and the name forwards.
       {"B@ Hi @FN@ (@LN@)", "(Smith) John iH"},
       {"B@ @n@?", "\xA8John Q. Smith"},
+      // Right after the marker of reversal too, and as the whole text.
+      {"B@ @FN@ hi", "ih John"},
+      {"B@ @LN@", "Smith"},
   };
   for (const auto& c : cases) EXPECT_EQ(transformed(c.before), c.after) << c.before;
 

@@ -11,10 +11,10 @@
 #include "console/console.h"
 #include "console/environment.h"
 #include "console/files.h"
+#include "console/letter_case.h"
 #include "console/numbers.h"
 #include "console/offered_file.h"
 #include "selection/random_chooser.h"
-#include "selection/tagline_file.h"
 #include "settings/settings.h"
 
 namespace qcar {

@@ -19,7 +19,6 @@
 namespace qcar {
 namespace {
 
-constexpr int kCountFile = 8;
 constexpr int kReadFile = 1;
 // Plain draws before the chooser checks that the file can give a line at all.
 constexpr int kDrawsBeforeCheck = 50;
@@ -48,18 +47,17 @@ std::uint64_t drawLine(std::uint64_t lineCount) {
 bool drawOnce() {
   showStatus();
   seedRandom();
-  openFile(settings.tagFile, kCountFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
-  std::uint64_t lineCount = countLines(kCountFile);
-  closeFile(kCountFile);
-  // Then every file, the caller's too: the lister's open file is closed here on purpose.
+  // Every file, the caller's too: the lister's open file is closed here on purpose.
   closeAllFiles();
+  // The file counted is the file read, even when a new one takes its name meanwhile (an
+  // editor saving the tagline file while the run reads it); the next draw opens the new one.
+  openFile(settings.tagFile, kReadFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  std::uint64_t lineCount = countLines(kReadFile);
   // Seeded again, as a draw always was: each seed counts the reseeds before it, so dropping
   // one would change what every fixed seed draws.
   seedRandom();
   std::uint64_t picked = drawLine(lineCount);
-  // Nothing is open by now; closing again keeps the steps of a draw as they always were.
-  closeAllFiles();
-  openFile(settings.tagFile, kReadFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  rewindFile(kReadFile);
   skipLines(kReadFile, picked - 1);
   currentTag = readLine(kReadFile);
   closeFile(kReadFile);
@@ -87,6 +85,9 @@ struct FileFacts {
 
 class FileChecker {
  public:
+  // Drops what was learnt of this file, which has changed since it was read.
+  void forget(const std::string& path) { facts_.erase(path); }
+
   const FileFacts& facts(const std::string& path) {
     auto found = facts_.find(path);
     if (found != facts_.end()) return found->second;
@@ -180,12 +181,18 @@ void drawAmongDecisiveLines() {
     closeAllFiles();
     openFile(settings.tagFile, kReadFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
     LineKind kind = LineKind::Skipped;
-    for (std::uint64_t seen = 0; seen < wanted;) {
+    std::uint64_t seen = 0;
+    while (seen < wanted && !atEndOfFile(kReadFile)) {
       currentTag = readLine(kReadFile);
       kind = kindOf(currentTag);
       if (kind != LineKind::Skipped) ++seen;
     }
     closeFile(kReadFile);
+    if (seen < wanted) {
+      // Fewer such lines than when it was read: a new file took its name since. Read again.
+      checker.forget(settings.tagFile);
+      continue;
+    }
     if (kind == LineKind::Eligible) return;
     settings.tagFile = redirectTarget(currentTag);
   }

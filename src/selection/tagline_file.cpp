@@ -1,13 +1,9 @@
 // The kinds of tagline-file lines, tested in the order that decides a line of several kinds.
 #include "selection/tagline_file.h"
 
-namespace qcar {
+#include "console/letter_case.h"
 
-std::string upperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
+namespace qcar {
 
 LineKind classifyLine(const std::string& line, bool centerTag, bool callerKnown) {
   if (line.empty() || line == " " || line[0] == ';') return LineKind::Skipped;

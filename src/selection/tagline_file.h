@@ -19,7 +19,5 @@ enum class LineKind {
 LineKind classifyLine(const std::string& line, bool centerTag, bool callerKnown);
 /// The file a redirect line names: its text from the 7th character on.
 std::string redirectTarget(const std::string& line);
-/// The text with a-z upper-cased and every other byte as it was.
-std::string upperCased(std::string text);
 
 }  // namespace qcar

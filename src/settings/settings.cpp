@@ -67,6 +67,20 @@ constexpr SwitchRule kSwitches[] = {
     {"/QBBS", [](Settings& s) { s.editionSuffix = "/QBBS"; }},
 };
 
+// Whether the configuration is there and holds anything. A missing one is not created to be
+// measured: the defaults appear under its name whole, or not at all.
+bool configHoldsData(int n) {
+  try {
+    openConfig(n, FileMode::Input, FileAccess::Read);
+  } catch (const RunError& e) {
+    if (e.code == 53) return false;
+    throw;
+  }
+  bool holdsData = fileLength(n) != 0;
+  closeFile(n);
+  return holdsData;
+}
+
 }  // namespace
 
 void setConfigFile(std::string path) { configPath = std::move(path); }
@@ -79,9 +93,7 @@ std::string configFileName() { return configPath.empty() ? "QCAR.CFG" : configPa
 
 void loadSettings() {
   int n = freeFileNumber();
-  openConfig(n, FileMode::RandomAccess, FileAccess::ReadWrite);
-  if (fileLength(n) == 0) {
-    closeFile(n);
+  if (!configHoldsData(n)) {
     openConfig(n, FileMode::Output, FileAccess::Write);
     writeLine(n, settings.title1);
     writeLine(n, settings.title2);
@@ -90,8 +102,6 @@ void loadSettings() {
     writeLine(n, settings.tagFile);
     closeFile(n);
   }
-  // Closes the measuring open when no defaults were written; after them it closes nothing.
-  closeFile(n);
 
   n = freeFileNumber();
   openConfig(n, FileMode::Input, FileAccess::Read);

@@ -8,13 +8,22 @@ SOCKET="qcar-e2e-$$-0"
 PANE=e2e
 runs=0
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# tmux leaves its socket behind when its server ends, whatever ends it: in the test's own folder
+# the sockets go with the folder, instead of piling up in /tmp/tmux-UID.
+export TMUX_TMPDIR=$E2E_DIR
 source "$(dirname "${BASH_SOURCE[0]}")/../tmux_pane.sh"
 
 cleanup() {
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  # Folders a test made read-only are opened again first, so that nothing is left behind.
+  chmod -R u+rwX "$E2E_DIR" 2>/dev/null || true
   rm -rf "$E2E_DIR"
 }
 trap cleanup EXIT
+# A test ended by a signal (ctest's timeout, Ctrl-C) cleans up too.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 
 # Ends the test as skipped, saying why: ctest counts status 77 as a skip, not a pass.
 skip() {
@@ -75,7 +84,9 @@ SH
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
   runs=$((runs + 1))
   SOCKET="qcar-e2e-$$-$runs"
-  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y "${PANE_ROWS:-25}" -s "$PANE" "bash '$E2E_DIR/pane.sh'"
+  # exec: the pane's own process is the script's bash whatever the user's shell, so that qcar
+  # is its child (qcar_pid) and a signal typed in the pane finds no other shell to end.
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y "${PANE_ROWS:-25}" -s "$PANE" "exec bash '$E2E_DIR/pane.sh'"
   tmux -L "$SOCKET" set-option -g status off >/dev/null
   tmux -L "$SOCKET" pipe-pane -t "$PANE" -o "cat >> '$E2E_DIR/raw'"
   touch "$work/.go"

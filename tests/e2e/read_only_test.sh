@@ -11,6 +11,10 @@ as_user=()
 if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null || skip "running as root and no setpriv to run as an ordinary user"
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # The build may sit in a folder that only root can reach (a clone in a private folder).
+  cp "$QCAR" "$E2E_DIR/qcar"
+  chmod 755 "$E2E_DIR/qcar"
+  QCAR="$E2E_DIR/qcar"
 fi
 status=0
 (cd "$work" && "${as_user[@]}" "$QCAR" --charset=cp437 </dev/null >/dev/null) || status=$?
@@ -43,7 +47,11 @@ printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${as_user[*]}" "$QCAR" >"$E2E_DIR/qcar-
 chmod 755 "$E2E_DIR/qcar-as-user"
 QCAR="$E2E_DIR/qcar-as-user" RUN_DIR=$refused
 for missing in qcar.cfg THETAG.TXT; do
-  [ "$missing" = THETAG.TXT ] && printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$refused/qcar.cfg"
+  if [ "$missing" = THETAG.TXT ]; then
+    chmod 755 "$refused"
+    printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$refused/qcar.cfg"
+    chmod 555 "$refused"
+  fi
   start_qcar --charset=cp437
   expect_eq "no $missing: status" "$(wait_end)" 0
   report_shows 75 "no $missing"

@@ -2,13 +2,11 @@
 // ends, once per message, all or nothing; the caller's name from the BBS's info file.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "console/caller_name.h"
 #include "output/message_tag.h"
 #include "program/program_harness.h"
+#include "support/faulty_disk.h"
 #include "support/other_process.h"
 
 namespace qcar::testing {
@@ -281,38 +280,31 @@ TEST_F(MessageRun, AnInfoFileThatCannotBeReadGivesNoName) {
   writeFile("TAGLINES", "Thanks for reading, @FN@!\r\n");
   writeFile("MSGTMP", kLetter);
   writeFile("MSGINF", "Ann Lee\r\n");
-  ASSERT_EQ(::chmod("MSGINF", 0), 0);
-  auto untagged = [this] {
-    run();
-    return readFile("MSGTMP") == kLetter && rowHolding("No usable taglines found!") > 0;
-  };
-  if (geteuid() != 0) {
-    EXPECT_TRUE(untagged());
-    return;
-  }
-  // Root reads every file: the run goes as another user, in a folder that user may write.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
-  ASSERT_EQ(::chmod("MSGTMP", 0666), 0);
-  EXPECT_EQ(asNobody([&] { return untagged() ? 1 : 0; }), 1);
+  // The info file is refused, as one of another user's is; everything else opens.
+  struct RefusingInfoFiles : FaultyDisk {
+    int open(const char* path, int flags, mode_t mode) override {
+      if (std::string_view(path).ends_with("MSGINF")) {
+        errno = EACCES;
+        return -1;
+      }
+      return FaultyDisk::open(path, flags, mode);
+    }
+  } disk;
+  run();
+  EXPECT_EQ(readFile("MSGTMP"), kLetter);
+  EXPECT_GT(rowHolding("No usable taglines found!"), 0);
 }
 
 TEST_F(MessageRun, AFailedAppendTakesBackWhatItWrote) {
-  // A file-size limit stops the append part of the way, as a full disk would: the message is cut
-  // back to what it was. (The limit's signal is ignored, as the program ignores it.)
+  // A disk that fills up part of the way through the append: the message is cut back to what it
+  // was, and the report says the disk is full.
   const std::string message = std::string(4000, 'm') + "\r\n";
   writeFile("MSGTMP", message);
   writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
-  struct sigaction ignore {}, before {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &before);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit limited = saved;
-  limited.rlim_cur = message.size() + 20;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  FaultyDisk disk;
+  // THETAG.TXT fits, and 20 bytes of the message's copy.
+  disk.room = static_cast<std::int64_t>(kBlock.size()) + 20;
   run();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &before, nullptr);
   EXPECT_EQ(reportedError(), 61);
   EXPECT_EQ(readFile("MSGTMP"), message);
   EXPECT_EQ(readFile("THETAG.TXT"), kBlock);  // whole before the message was touched

@@ -1,5 +1,6 @@
 // Whole runs without switches: the banner, the check, the random choice and the finish.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <filesystem>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "console/files.h"
 #include "program/program_harness.h"
+#include "support/faulty_disk.h"
 
 namespace qcar::testing {
 namespace {
@@ -116,6 +118,30 @@ TEST_F(RandomRun, RedirectLinesSendTheChoiceOnToAnotherFile) {
   EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Odd but true"));
 }
 
+// Centre mode never draws a line that holds a line break, in either letter case: a break
+// cannot be centred, and the centred tag would lose it. Without centre mode such lines are
+// drawn like any other.
+TEST_F(RandomRun, CentreModeNeverDrawsALineBreak) {
+  writeFile("TAGLINES", "One @R@ two\r\nlower @r@ case\r\nPlain one\r\n@R@\r\nx@R\r\n");
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n");
+  const std::string centred = " \r \r\n" + std::string(30, ' ') + "... Plain one ... \r\n" +
+                              std::string(29, ' ') + "--- QCAR v1.6 [R] ---\r\n\r\n";
+  const std::string centredOther = " \r \r\n" + std::string(34, ' ') + "... x@R ... \r\n" +
+                                   std::string(29, ' ') + "--- QCAR v1.6 [R] ---\r\n\r\n";
+  std::set<std::string> tags;
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    run("", {}, seed);
+    tags.insert(readFile("THETAG.TXT"));
+  }
+  EXPECT_EQ(tags, (std::set<std::string>{centred, centredOther}));
+
+  std::filesystem::remove("qcar.cfg");
+  std::map<std::string, int> counts = choicesOver(60);
+  EXPECT_EQ(counts.size(), 5u);
+  EXPECT_EQ(counts.count("One \r\n     two"), 1u);
+  EXPECT_EQ(counts.count("lower @r@ case"), 1u);
+}
+
 TEST_F(RandomRun, RedirectToAMissingFileIsError53) {
   writeFile("TAGLINES", "@FILE@gone.tag\r\n");
   writeFile("THETAG.TXT", "previous");
@@ -203,6 +229,85 @@ TEST_F(RandomRun, TheChoiceAfterFruitlessDrawsIsEvenToo) {
   writeFile("TAGLINES", bytes);
   std::map<std::string, int> counts = choicesOver(400);
   ASSERT_EQ(counts.size(), 4u);
+  // 3 degrees of freedom: chance exceeds 27.9 once in about 250,000; the seeds are fixed anyway.
+  EXPECT_LT(chiSquareOf(counts), 27.9);
+}
+
+// A tagline file saved while a run reads it, as editors save (a new file renamed over the old
+// one), here just after the count has read to its end: the run reads on in the file it counted
+// and draws the line that the same seed draws from a file left alone, never reading past the
+// end of the other (error 62).
+TEST_F(RandomRun, ATaglineFileReplacedWhileItIsReadGivesALineOfTheFileCounted) {
+  std::string counted;
+  for (int i = 1; i <= 20; ++i) counted += "Tagline " + std::to_string(i) + "\r\n";
+  std::set<std::string> chosen;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    writeFile("TAGLINES", counted);
+    run("", {}, seed);
+    std::string alone = readFile("THETAG.TXT");
+
+    writeFile("saved", "The one new tagline\r\n");
+    FaultyDisk disk;
+    disk.atEnd = [](int fd) {
+      if (fileExists("saved") && namesFile("TAGLINES", fd)) ::rename("saved", "TAGLINES");
+    };
+    run("", {}, seed);
+    EXPECT_FALSE(fileExists("saved")) << seed;  // it was replaced during the run
+    EXPECT_EQ(reportedError(), 0) << seed;
+    EXPECT_EQ(readFile("THETAG.TXT"), alone) << seed;
+    chosen.insert(alone);
+  }
+  EXPECT_GT(chosen.size(), 10u);
+}
+
+// A tagline file that changes at every read, between two versions that are nearly all
+// comments, so that the plain draws miss and the chooser draws among the taglines it found
+// by reading the file whole: a version with fewer of them read after that sends it back to
+// read the file again, never past the end.
+TEST_F(RandomRun, ATaglineFileThatKeepsChangingStillGivesALineOfOneVersion) {
+  std::string comments;
+  for (int i = 0; i < 3000; ++i) comments += ";filler\r\n";
+  const std::string versions[] = {comments + "First of A\r\nSecond of A\r\nThird of A\r\n",
+                                  "Only in B\r\n" + comments};
+  std::map<std::string, int> chosen;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    writeFile("TAGLINES", versions[0]);
+    FaultyDisk disk;
+    int next = 1;
+    disk.atEnd = [&](int fd) {
+      if (!namesFile("TAGLINES", fd)) return;
+      writeFile("saved", versions[next]);
+      ::rename("saved", "TAGLINES");
+      next = 1 - next;
+    };
+    run("", {}, seed);
+    EXPECT_EQ(reportedError(), 0) << seed;
+    std::string tag = readFile("THETAG.TXT");
+    ++chosen[tag.size() > 9 ? tag.substr(9, tag.find("\r\n--- ") - 9) : ""];
+  }
+  for (const auto& [line, count] : chosen)
+    EXPECT_TRUE(line == "First of A" || line == "Second of A" || line == "Third of A" ||
+                line == "Only in B")
+        << line;
+}
+
+// The same with redirects among the rare lines: each counts as one line of its file, and the
+// choice goes on in the file it names, so each of the four ends comes up as often.
+TEST_F(RandomRun, TheChoiceAfterFruitlessDrawsIsEvenWithRedirectsToo) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    if (i == 300) bytes += "First rare one\r\n";
+    if (i == 1050) bytes += "@FILE@one.tag\r\n";
+    if (i == 1800) bytes += "Second rare one\r\n";
+    if (i == 2550) bytes += "@FILE@two.tag\r\n";
+    bytes += i % 2 ? ";filler\r\n" : "\r\n";
+  }
+  writeFile("TAGLINES", bytes);
+  writeFile("one.tag", "From the first file\r\n");
+  writeFile("two.tag", ";a comment\r\nFrom the second file\r\n\r\n");
+  std::map<std::string, int> counts = choicesOver(400);
+  ASSERT_EQ(counts.size(), 4u);
+  EXPECT_EQ(counts.count("From the first file") + counts.count("From the second file"), 2u);
   // 3 degrees of freedom: chance exceeds 27.9 once in about 250,000; the seeds are fixed anyway.
   EXPECT_LT(chiSquareOf(counts), 27.9);
 }

@@ -1,19 +1,16 @@
 // THETAG.TXT and qcar.cfg are put in place whole or not at all and never written through a
 // link; a full disk or a folder that refuses writing ends in its own error and leaves no half.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "program/program_harness.h"
 #include "settings/settings.h"
-#include "support/other_process.h"
-#include "support/small_disk.h"
+#include "support/faulty_disk.h"
 
 namespace qcar::testing {
 namespace {
@@ -161,55 +158,91 @@ TEST_F(WrittenFiles, AnOldTagThatCannotBeRemovedEndsIn75BeforeAnythingElse) {
 }
 
 TEST_F(WrittenFiles, AFullDiskEndsIn61AndLeavesNoHalf) {
-  SmallDisk disk("disk", 64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  std::filesystem::current_path("disk");
   writeFile("qcar.cfg", kDefaultConfig);
-  // The last page of the tagline file has 6 bytes left, too few for the typed line.
-  const std::string taglines = std::string(4088, 'x') + "\r\n";
+  const std::string taglines = "Cats make poor typists.\r\n";
   writeFile("TAGLINES", taglines);
-  // An earlier run's tag, under a second name too, so that removing it makes no room.
+  // An earlier run's tag, under a second name too.
   writeFile("THETAG.TXT", defaultTag("An earlier run's tag"));
   std::filesystem::create_hard_link("THETAG.TXT", "kept");
-  disk.fill();
+  FaultyDisk disk;
 
+  // Room for part of the typed line: it is taken back.
+  disk.room = 6;
   run("/INPUT", typed("A new tagline\r"));
   EXPECT_EQ(reportedError(), 61);
   EXPECT_EQ(readFile("TAGLINES"), taglines);
 
+  // Room for part of the tag: none is left, and no temporary.
+  disk.room = 20;
   run();
   EXPECT_EQ(reportedError(), 61);
-  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "filler", "kept", "qcar.cfg"}));
-  std::filesystem::current_path(dir_.path());
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "kept", "qcar.cfg"}));
+  EXPECT_EQ(readFile("kept"), defaultTag("An earlier run's tag"));
+
+  // Room for part of the defaults of a missing qcar.cfg: no qcar.cfg, not even an empty one.
+  std::filesystem::remove("qcar.cfg");
+  disk.room = 10;
+  run();
+  EXPECT_EQ(reportedError(), 61);
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "kept"}));
 }
 
 TEST_F(WrittenFiles, AFolderThatRefusesWritingEndsIn75) {
-  // As an ordinary user in root's folder: no qcar.cfg can be made there, then no THETAG.TXT.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  // As in a folder of another user's, and on a read-only mount: no qcar.cfg can be made
+  // there, then no THETAG.TXT.
   writeFile("TAGLINES", "Cats\r\n");
-  if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
-  EXPECT_EQ(asNobody([this] {
-              run();
-              return reportedError();
-            }),
-            75);
-  writeFile("qcar.cfg", kDefaultConfig);
-  EXPECT_EQ(asNobody([this] {
-              run();
-              return reportedError();
-            }),
-            75);
-  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
+  for (int refusal : {EACCES, EROFS}) {
+    SCOPED_TRACE(refusal);
+    std::filesystem::remove("qcar.cfg");
+    FaultyDisk disk;
+    disk.refusal = refusal;
+    run();
+    EXPECT_EQ(reportedError(), 75);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"TAGLINES"});
+    disk.refusal = 0;
+    writeFile("qcar.cfg", kDefaultConfig);
+    disk.refusal = refusal;
+    run();
+    EXPECT_EQ(reportedError(), 75);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
+  }
+}
 
-  // A read-only mount.
-  SmallDisk disk("disk", 64 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
-  writeFile("disk/TAGLINES", "Cats\r\n");
-  ASSERT_TRUE(disk.makeReadOnly());
-  std::filesystem::current_path("disk");
+// The defaults of a missing qcar.cfg appear whole under its name or not at all: at every moment
+// a run may be killed, qcar.cfg is missing or whole, never empty or half.
+TEST_F(WrittenFiles, TheDefaultsAppearWholeOrNotAtAll) {
+  writeFile("TAGLINES", "Cats\r\n");
+  FaultyDisk disk;
+  std::set<std::string> seen;
+  disk.beforeChange = [&seen] {
+    seen.insert(fileExists("qcar.cfg") ? "qcar.cfg: " + readFile("qcar.cfg") : "none");
+  };
   run();
-  EXPECT_EQ(reportedError(), 75);
-  std::filesystem::current_path(dir_.path());
+  EXPECT_EQ(reportedError(), 0);
+  EXPECT_EQ(seen, (std::set<std::string>{"none", std::string("qcar.cfg: ") + kDefaultConfig}));
+  EXPECT_EQ(readFile("qcar.cfg"), kDefaultConfig);
+}
+
+// A whole run on a disk whose every call a signal interrupts once, or that takes one byte a
+// write: the same files as on a plain disk.
+TEST_F(WrittenFiles, InterruptedCallsAndShortWritesChangeNothing) {
+  for (bool interrupting : {false, true}) {
+    SCOPED_TRACE(interrupting);
+    for (const std::string& name : folderEntries()) std::filesystem::remove(name);
+    writeFile("TAGLINES", "Cats make poor typists.");
+    FaultyDisk disk;
+    disk.interrupting = interrupting;
+    disk.mostPerWrite = interrupting ? 0 : 1;
+    run("/INPUT", typed("A new tagline\r"));
+    EXPECT_EQ(reportedError(), 0);
+    EXPECT_EQ(readFile("qcar.cfg"), kDefaultConfig);
+    EXPECT_EQ(readFile("TAGLINES"), "Cats make poor typists.\r\nA new tagline\r\n");
+    EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("A new tagline"));
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT", "qcar.cfg"}));
+    if (interrupting) {
+      EXPECT_GT(disk.interruptions, 10);
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
-// Another process for the tests of sharing and refusal: one that holds a record lock, and a
-// run of test code as an ordinary user.
+// Another process for the tests of sharing: one that holds a record lock.
 #pragma once
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace qcar::testing {
@@ -60,20 +57,5 @@ class LockHolder {
   int release_ = -1;
   bool holds_ = false;
 };
-
-/// Runs the action in a child process as user and group 65534 (nobody), which may write only
-/// where everyone may; gives what the action returned (0 to 255), or -1 when the child could
-/// not become that user. Only root can do this: callers skip otherwise.
-inline int asNobody(const std::function<int()>& action) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-    _exit(action() & 0xff);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  int code = WEXITSTATUS(status);
-  return code == 255 ? -1 : code;
-}
 
 }  // namespace qcar::testing

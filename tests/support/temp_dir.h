@@ -24,8 +24,17 @@ class ScopedTempDir {
   }
   ~ScopedTempDir() {
     std::filesystem::current_path(previous_);
+    // A folder that a test left read-only is opened again on the way, so that an ordinary
+    // user, who may not empty it otherwise, leaves nothing behind either.
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
   }
   const std::string& path() const { return path_; }
 

@@ -1,0 +1,141 @@
+// A file system that fails on cue: full, refusing, failing with I/O errors, taking writes in
+// part, interrupting calls; with a clock of its own for the wait on another qcar's lock.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "console/file_system.h"
+
+namespace qcar::testing {
+
+/// The file system of the file code for the life of the object; what it is not told to fail
+/// goes to the real one, in the test's folder.
+class FaultyDisk : public FileSystem {
+ public:
+  FaultyDisk() { installFileSystem(this); }
+  ~FaultyDisk() override { installFileSystem(nullptr); }
+  FaultyDisk(const FaultyDisk&) = delete;
+  FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+  /// Bytes the disk still takes: a write that needs more writes what fits, as a full disk
+  /// does, and the next one fails with ENOSPC. Negative: no limit.
+  std::int64_t room = -1;
+  /// Every write fails with this errno (EIO); 0: none.
+  int writeError = 0;
+  /// A write takes at most this many bytes; 0: all it is given.
+  std::size_t mostPerWrite = 0;
+  /// Opens that create or write, renames and removals fail with this errno, as in a folder
+  /// of another user's or on a read-only mount (EACCES, EROFS); 0: none.
+  int refusal = 0;
+  /// Cutting a file fails with this errno; 0: none.
+  int truncateError = 0;
+  /// Every call that a signal can interrupt (all but close and the locks, which never wait
+  /// here) is interrupted once (EINTR) before it is let through.
+  bool interrupting = false;
+  /// Called every time a read finds the end of a file, with the file's descriptor.
+  std::function<void(int fd)> atEnd;
+  /// Called before every call that may change what the disk holds (an open that may create,
+  /// a write, a cut, a rename, a removal): the moments at which a run may be killed.
+  std::function<void()> beforeChange;
+  /// Called at every pause of a wait for a lock, once the disk's clock has moved on.
+  std::function<void()> atPause;
+  /// How long the waits for locks have paused, by the disk's clock (which moves only then).
+  std::chrono::milliseconds paused{0};
+  /// How many calls were interrupted.
+  int interruptions = 0;
+
+  int open(const char* path, int flags, mode_t mode) override {
+    if (interrupted()) return -1;
+    bool writes = (flags & (O_CREAT | O_TRUNC)) || (flags & O_ACCMODE) != O_RDONLY;
+    if (flags & (O_CREAT | O_TRUNC)) changing();
+    if (refusal && writes) return fail(refusal);
+    return FileSystem::open(path, flags, mode);
+  }
+  ssize_t read(int fd, void* buffer, std::size_t size) override {
+    if (interrupted()) return -1;
+    ssize_t n = FileSystem::read(fd, buffer, size);
+    if (n == 0 && atEnd) atEnd(fd);
+    return n;
+  }
+  ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset) override {
+    if (interrupted()) return -1;
+    return FileSystem::readAt(fd, buffer, size, offset);
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    changing();
+    if (interrupted()) return -1;
+    if (writeError) return fail(writeError);
+    if (mostPerWrite && size > mostPerWrite) size = mostPerWrite;
+    if (room >= 0) {
+      if (room == 0) return fail(ENOSPC);
+      if (static_cast<std::int64_t>(size) > room) size = static_cast<std::size_t>(room);
+    }
+    ssize_t n = FileSystem::write(fd, data, size);
+    if (n > 0 && room >= 0) room -= n;
+    return n;
+  }
+  int truncate(int fd, off_t length) override {
+    changing();
+    if (interrupted()) return -1;
+    if (truncateError) return fail(truncateError);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return -1;
+    int result = FileSystem::truncate(fd, length);
+    // What a cut frees is room again.
+    if (result == 0 && room >= 0 && length < st.st_size) room += st.st_size - length;
+    return result;
+  }
+  int rename(const char* from, const char* to) override {
+    changing();
+    if (interrupted()) return -1;
+    if (refusal) return fail(refusal);
+    return FileSystem::rename(from, to);
+  }
+  int unlink(const char* path) override {
+    changing();
+    if (interrupted()) return -1;
+    if (refusal) return fail(refusal);
+    return FileSystem::unlink(path);
+  }
+  std::chrono::steady_clock::time_point now() override {
+    return std::chrono::steady_clock::time_point{} + paused;
+  }
+  void pause(std::chrono::milliseconds length) override {
+    paused += length;
+    if (atPause) atPause();
+  }
+
+ private:
+  void changing() {
+    if (beforeChange) beforeChange();
+  }
+  static int fail(int err) {
+    errno = err;
+    return -1;
+  }
+  // Every other call is interrupted: the first try of each, then its retry goes through.
+  bool interrupted() {
+    if (!interrupting) return false;
+    interruptNext_ = !interruptNext_;
+    if (!interruptNext_) return false;
+    ++interruptions;
+    errno = EINTR;
+    return true;
+  }
+  bool interruptNext_ = false;
+};
+
+/// Whether the file open on this descriptor is the one this name names now.
+inline bool namesFile(const std::string& name, int fd) {
+  struct stat named, open;
+  return ::stat(name.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+}  // namespace qcar::testing
