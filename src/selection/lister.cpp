@@ -43,11 +43,9 @@ void openTagFile() {
   openFile(settings.tagFile, kTagFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
 }
 
-// The file is never held in memory: a place in it is found again by reading forward.
-void reopenTagFile() {
-  closeFile(kTagFile);
-  openTagFile();
-}
+// The file is never held in memory: a place in it is found again by reading forward from the
+// start of the file that was counted, even when an editor has saved another under its name.
+void reopenTagFile() { rewindFile(kTagFile); }
 
 // How many steps a counter going up by one from 0 takes while it is below the limit: the limit
 // rounded up. Counted whole, so that a limit past 2^24, where a single-precision counter would

@@ -9,6 +9,7 @@
 
 #include "console/keys.h"
 #include "program/program_harness.h"
+#include "support/faulty_disk.h"
 
 namespace qcar::testing {
 namespace {
@@ -324,6 +325,32 @@ TEST_F(ListerRun, TakeByNumber) {
   // On a later page the last line listed is that page's.
   run("/MENU", typed("+T0\r"));
   EXPECT_EQ(tag(), defaultTag("Tagline 40"));
+}
+
+// A tagline file saved while the list is shown, as editors save (a new file renamed over the
+// old one, here as soon as the count has read to its end): paging, a search and a line taken
+// by number go on in the file that was counted, never past the end of the other (error 62).
+TEST_F(ListerRun, ATaglineFileReplacedWhileListedIsReadAsCounted) {
+  const struct {
+    std::string keys;
+    std::string tagLine;
+  } cases[] = {
+      {"+T30\r", "Tagline 30"},
+      {"+-T45\r", "Tagline 45"},
+      {"S44\rY\r", "Tagline 44"},
+  };
+  for (const auto& c : cases) {
+    writeFile("TAGLINES", numberedLines(45));
+    writeFile("saved", "The one new tagline\r\n");
+    FaultyDisk disk;
+    disk.atEnd = [](int fd) {
+      if (fileExists("saved") && namesFile("TAGLINES", fd)) ::rename("saved", "TAGLINES");
+    };
+    run("/MENU", typed(c.keys));
+    EXPECT_FALSE(fileExists("saved")) << c.keys;  // it was replaced during the run
+    EXPECT_EQ(reportedError(), 0) << c.keys;
+    EXPECT_EQ(tag(), defaultTag(c.tagLine)) << c.keys;
+  }
 }
 
 TEST_F(ListerRun, LinuxAndMixedLineEndsAreListedLineByLine) {
