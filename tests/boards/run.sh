@@ -39,6 +39,8 @@ for tool in tmux python3 cmake; do
 done
 
 WORK=$(mktemp -d /tmp/qcar-boards-XXXXXX)
+# tmux leaves its socket behind when its server ends: in the proof's folder it goes with it.
+export TMUX_TMPDIR=$WORK
 PREFIX=$WORK/qcar
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log"
 export PATH="$PREFIX/bin:$PATH"
