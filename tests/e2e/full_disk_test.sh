@@ -1,7 +1,7 @@
 # A full disk as a real run meets it, on a small tmpfs: THETAG.TXT is put in place whole or not
 # at all, and a typed line that does not fit leaves the tagline file as it was. Then the same
-# tmpfs mounted read-only. (Root only: the in-process tests meet the same faults through the
-# file seam as any user.)
+# tmpfs mounted read-only. (In a namespace of its own; the in-process tests meet the same faults
+# through the file seam.)
 source "$(dirname "$0")/lib.sh"
 own_mounts
 disk="$E2E_DIR/disk"
@@ -71,20 +71,23 @@ expect_eq "qcar-tag on a full disk: status" "$status" 0
 grep -qa "Error Occured: Error number 61." "$E2E_DIR/out" || fail "qcar-tag on a full disk: no report"
 expect_eq "qcar-tag on a full disk: the message" "$(md5sum <"$disk/MSGTMP")" "$message_sum"
 
-# A read-only mount, where qcar.cfg must be made and then THETAG.TXT: error 75 (refused).
+# A read-only mount, where qcar.cfg must be made and then THETAG.TXT: error 75 (refused). A
+# read-only view of the disk, bound beside it: a remount of the tmpfs itself is refused in a
+# user namespace.
 rm -f "$disk"/*
 printf 'Cats\r\n' >"$disk/TAGLINES"
-mount -o remount,ro "$disk" || fail "cannot make the tmpfs read-only"
+read_only="$E2E_DIR/read-only"
+mkdir -p "$read_only"
+mount --bind "$disk" "$read_only" && mount -o remount,bind,ro "$read_only" ||
+  fail "cannot make a read-only view of the tmpfs"
+RUN_DIR=$read_only
 for missing in qcar.cfg THETAG.TXT; do
-  if [ "$missing" = THETAG.TXT ]; then
-    mount -o remount,rw "$disk"
-    printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$disk/qcar.cfg"
-    mount -o remount,ro "$disk"
-  fi
+  [ "$missing" = THETAG.TXT ] && printf 'NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n' >"$disk/qcar.cfg"
   start_qcar
   expect_eq "read-only mount, no $missing: status" "$(wait_end)" 0
   report_shows 75 "read-only mount, no $missing"
 done
 
+umount "$read_only"
 umount "$disk"
 finish

@@ -15,6 +15,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/../tmux_pane.sh"
 
 cleanup() {
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
+  # A test that stopped half-way may leave its own mounts in the folder, innermost last.
+  if [ -n "${QCAR_OWN_MOUNTS:-}" ]; then
+    awk -v top="$E2E_DIR/" 'index($2, top) == 1 { print $2 }' /proc/self/mounts | sort -r |
+      while read -r mounted; do umount "$mounted" 2>/dev/null || true; done
+  fi
   # Folders a test made read-only are opened again first, so that nothing is left behind.
   chmod -R u+rwX "$E2E_DIR" 2>/dev/null || true
   rm -rf "$E2E_DIR"
@@ -46,15 +51,19 @@ release_lock() {
   wait "$pid" 2>/dev/null || true
 }
 
-# Mounts of a test's own: as root, runs the rest of the script in a mount namespace of its
-# own (its mounts go away with it); otherwise, or where that cannot be, skips the test.
+# Mounts of a test's own: runs the rest of the script in a mount namespace of its own (its mounts
+# go away with it), inside a user namespace when not root; where neither can be, skips the test.
 own_mounts() {
-  [ "$(id -u)" = 0 ] || skip "mounting a small file system needs root"
   if [ -z "${QCAR_OWN_MOUNTS:-}" ]; then
-    unshare -m --propagation private true 2>/dev/null || skip "no mount namespace of our own"
+    # Root mounts in a mount namespace of its own; anyone else in a user namespace too, where
+    # they are root over their own mounts and nothing else.
+    local as=(-m)
+    [ "$(id -u)" = 0 ] || as=(-r -m)
+    unshare "${as[@]}" --propagation private true 2>/dev/null ||
+      skip "no mount namespace of our own (unshare ${as[*]})"
     cleanup
     trap - EXIT
-    QCAR_OWN_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$QCAR"
+    QCAR_OWN_MOUNTS=1 exec unshare "${as[@]}" --propagation private bash "$0" "$QCAR"
   fi
 }
 
