@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "console/caller_name.h"
-#include "console/environment.h"
+#include "console/clock.h"
+#include "console/command_tail.h"
 #include "console/files.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
 #include "console/line_rules.h"
+#include "console/random_numbers.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
 #include "support/replay_display.h"

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "console/environment.h"
 #include "console/keys.h"
+#include "console/run_error.h"
 
 namespace qcar {
 namespace {

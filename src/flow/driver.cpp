@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/command_tail.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
 #include "console/run_error.h"
 #include "flow/error_report.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/caller_name.h"
+#include "console/command_tail.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/environment.h"
 #include "console/terminal.h"
 #include "console/terminal_profile.h"
 #include "flow/driver.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/caller_name.h"
+#include "console/clock.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/letter_case.h"
 #include "settings/settings.h"
 

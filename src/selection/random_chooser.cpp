@@ -10,8 +10,8 @@
 
 #include "console/caller_name.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
+#include "console/random_numbers.h"
 #include "console/run_error.h"
 #include "selection/tagline_file.h"
 #include "settings/settings.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/command_tail.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
 #include "console/numbers.h"
 #include "console/run_error.h"
