@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +16,12 @@
 #include <string_view>
 #include <utility>
 
+#include "console/end_signals.h"
 #include "console/file_system.h"
 #include "console/line_rules.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
+#include "console/write_all.h"
 
 namespace qcar {
 namespace {
@@ -32,34 +33,6 @@ constexpr off_t kEndMarkWindow = 128;
 // Another qcar holds the append lock for the microseconds of one line; one that holds it this
 // long has hung.
 constexpr auto kAppendLockPatience = std::chrono::seconds(2);
-
-// The terminal's handlers for these signals leave through _exit wherever the program is. While
-// a file is half-written they wait the moment it takes to finish or undo the write, so that
-// such an end leaves no half line and no temporary behind; nothing waits for a key meanwhile.
-// SIGKILL cannot wait: what it leaves is a temporary that nobody takes for the real file.
-int holdDepth = 0;
-sigset_t maskBeforeHold;
-
-void holdEndSignals() {
-  if (holdDepth++ > 0) return;
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &maskBeforeHold);
-}
-
-void releaseEndSignals() {
-  if (--holdDepth > 0) return;
-  sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
-}
-
-class SignalHold {
- public:
-  SignalHold() { holdEndSignals(); }
-  ~SignalHold() { releaseEndSignals(); }
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-};
 
 unsigned uniqueNumber() {
   static unsigned counter = 0;
@@ -340,19 +313,14 @@ bool foreignRecordLock(int fd) {
 }
 
 int writeWholly(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = fileSystem().write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  return writeAll(fd, data, WhenFull::Stop, [](int to, const void* bytes, std::size_t size) {
+    return fileSystem().write(to, bytes, size);
+  });
 }
 
 void appendWholly(int fd, std::string_view data, std::string_view lineEnd) {
   if (data.empty()) return;
-  SignalHold hold;
+  EndSignalHold hold;
   AppendLock lock(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) raiseNative(errno, NativeCause::Write);

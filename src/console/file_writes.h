@@ -38,7 +38,8 @@ int openOrCreate(const std::string& path, int flags);
 /// True when another program holds a record lock anywhere on the file.
 bool foreignRecordLock(int fd);
 
-/// Writes all the bytes, as many write calls as that takes; gives 0 or the errno that stopped it.
+/// writeAll through the file seam, stopping where the file takes nothing: gives 0 or the errno
+/// that stopped it.
 int writeWholly(int fd, std::string_view data);
 
 /// Appends the data in one write under the append lock: from an end mark (Ctrl-Z) in the last

@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
+#include "console/terminal_charset.h"
 #include "console/terminal_profile.h"
 #include "flow/driver.h"
 #include "flow/options.h"
