@@ -1,5 +1,6 @@
-// Numbered files on POSIX: flock sharing, buffered line reading; output files put in place
-// whole, appends all or nothing (file_writes.cpp).
+// Numbered files on POSIX: the file table, flock sharing, buffered line reading that starts from
+// the nearest line mark (line_marks.cpp); output files put in place whole, appends all or
+// nothing (file_writes.cpp).
 #include "console/files.h"
 
 #include <fcntl.h>
@@ -10,11 +11,12 @@
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "console/dos_path.h"
 #include "console/file_system.h"
 #include "console/file_writes.h"
+#include "console/line_marks.h"
 #include "console/line_scan.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
@@ -41,7 +43,6 @@ struct OpenFile {
   LineScanState scan;
   // Writing.
   std::string pending;
-  long long column = 0;
   Replacement replacement;  // output: the new file, put in place when closed
   bool failed = false;      // output: a write failed, so the new file is never put in place
 };
@@ -95,12 +96,6 @@ void write(OpenFile& f, std::string_view data) {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);
   }
-  for (unsigned char b : data) {
-    if (b == '\r')
-      f.column = 0;
-    else if (b >= 32)
-      ++f.column;
-  }
 }
 
 OpenFile& reader(int number) {
@@ -128,68 +123,17 @@ bool refill(OpenFile& f) {
   }
 }
 
-// The line-mark cache. Counting a file from its start leaves a mark every so many lines: where
-// a line begins, just after the line end before it, with the state of the rules there. The
-// chooser counts a file and then reads forward to the line it drew, so reading forward can
-// start from the nearest mark instead of the file's start, as long as the file is still the one
-// that was counted.
-constexpr std::uint64_t kLinesPerMark = 16384;
-
-// What keys the cache: the file (device and inode) and its state (size, last change of the
-// data, last change of the inode). A file replaced, renamed over, grown, cut or written since
-// the count differs in one of them, so its marks are never used; ctime also catches a write
-// that kept the size and set the mtime back.
-struct FileVersion {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const FileVersion& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
-struct LineMark {
-  std::uint64_t line;  // lines before this place
-  off_t offset;
-  LineScanState state;  // whether the line end was a CR, whose LF may follow
-};
-
-struct LineMarkCache {
-  FileVersion version;
-  std::vector<LineMark> marks;
-};
-
-// The marks of the last file counted from its start; one file's worth, replaced by each count.
-LineMarkCache lineMarkCache;
-
-bool versionOf(int fd, FileVersion& version) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  return true;
-}
-
 // Moves a file that has not been read yet to the last mark at or before this line; gives the
 // number of lines that lie before the new reading position.
 std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
-  if (!f.untouched || lineMarkCache.marks.empty()) return 0;
-  FileVersion now;
-  if (!versionOf(f.fd, now) || !(now == lineMarkCache.version)) return 0;
-  const LineMark* best = nullptr;
-  for (const LineMark& mark : lineMarkCache.marks) {
-    if (mark.line > line) break;
-    best = &mark;
-  }
-  if (!best || lseek(f.fd, best->offset, SEEK_SET) != best->offset) return 0;
-  f.bufferOffset = best->offset;
+  if (!f.untouched) return 0;
+  std::optional<LineMark> mark = lineMarkBefore(f.fd, line);
+  if (!mark || lseek(f.fd, mark->offset, SEEK_SET) != mark->offset) return 0;
+  f.bufferOffset = mark->offset;
   f.pos = f.end = 0;
   f.untouched = false;
-  f.scan = best->state;
-  return best->line;
+  f.scan = mark->state;
+  return mark->line;
 }
 
 // Reads past what the rules drop before the next line (NULs, the LF of a CR LF); true when a
@@ -413,19 +357,18 @@ void skipLines(int number, std::uint64_t count) {
 
 std::uint64_t countLines(int number) {
   OpenFile& f = reader(number);
-  LineMarkCache counted;
-  bool marking = f.untouched && versionOf(f.fd, counted.version);
+  LineMarker marker(f.untouched ? f.fd : -1);
   std::uint64_t ends = 0;
   f.scan.lineOpen = false;
   while (refill(f)) {
-    std::uint64_t limit = marking ? ends + kLinesPerMark : UINT64_MAX;
+    std::uint64_t limit = marker.marking() ? ends + kLinesPerMark : UINT64_MAX;
     f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, limit, ends);
-    if (marking && ends == limit)
-      counted.marks.push_back({ends, f.bufferOffset + static_cast<off_t>(f.pos), f.scan});
+    if (marker.marking() && ends == limit)
+      marker.mark(ends, f.bufferOffset + static_cast<off_t>(f.pos), f.scan);
   }
   if (f.scan.lineOpen) ++ends;
   f.scan.lineOpen = false;
-  if (marking) lineMarkCache = std::move(counted);
+  marker.keep();
   return ends;
 }
 
@@ -454,19 +397,6 @@ void writeLine(int number, std::string_view text) {
   std::string line(text);
   line += "\r\n";
   write(fileFor(number), line);
-}
-
-void tabTo(int number, int column) {
-  OpenFile& f = fileFor(number);
-  if (column <= 1) return;
-  std::string blanks;
-  long long at = f.column;
-  if (at > column - 1) {
-    blanks = "\r\n";
-    at = 0;
-  }
-  blanks.append(static_cast<std::size_t>(column - 1 - at), ' ');
-  write(f, blanks);
 }
 
 }  // namespace qcar

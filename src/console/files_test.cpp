@@ -376,23 +376,6 @@ TEST_F(FilesTest, AFolderThatRefusesWritingIs75) {
   }
 }
 
-TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
-  writeFile("out.txt", "old contents that are longer\r\n");
-  openFile("out.txt", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
-  writeText(20, "abc");
-  tabTo(20, 10);  // column 3 to 9
-  writeText(20, "|\r");
-  tabTo(20, 5);  // CR reset the column
-  writeText(20, "|\n");
-  tabTo(20, 3);  // LF does not move it: already past, so a line end first
-  writeText(20, "|");
-  tabTo(20, 1);
-  tabTo(20, 0);
-  EXPECT_EQ(fileLength(20), 22);
-  closeFile(20);
-  EXPECT_EQ(readFile("out.txt"), "abc      |\r    |\n\r\n  |");
-}
-
 TEST_F(FilesTest, OutputIsPutInPlaceWholeWhenClosed) {
   writeFile("THETAG.TXT", "an earlier run's tag\r\n");
   openFile("THETAG.TXT", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
