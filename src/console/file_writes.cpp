@@ -286,21 +286,6 @@ void dropReplacement(Replacement& replacement) {
   releaseEndSignals();
 }
 
-int openOrCreate(const std::string& path, int flags) {
-  FileSystem& fs = fileSystem();
-  for (int tries = 0; tries < 8; ++tries) {
-    int fd = uninterrupted([&] { return fs.open(path.c_str(), flags, 0); });
-    if (fd >= 0 || errno != ENOENT) return fd;
-    fd = uninterrupted([&] { return fs.open(path.c_str(), flags | O_CREAT | O_EXCL, 0666); });
-    if (fd >= 0 || errno != EEXIST) return fd;
-    // Made by another a moment ago (open it), or a link that leads nowhere (leave it).
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) break;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Any record lock of another process on the bytes before the append lock's: its data, or all
 // of the file (l_len 0 runs to the end and beyond). F_GETLK never reports our own locks.
 bool foreignRecordLock(int fd) {
@@ -310,6 +295,10 @@ bool foreignRecordLock(int fd) {
   probe.l_start = 0;
   probe.l_len = static_cast<off_t>(kAppendLockByte);
   return fileSystem().recordLock(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+void refuseRecordLocked(int fd) {
+  if (foreignRecordLock(fd)) raiseRunError(70);
 }
 
 int writeWholly(int fd, std::string_view data) {

@@ -4,7 +4,6 @@
 #include "console/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <optional>
 
 #include "console/dos_path.h"
+#include "console/file_opening.h"
 #include "console/file_system.h"
 #include "console/file_writes.h"
 #include "console/line_marks.h"
@@ -156,22 +156,6 @@ bool settle(OpenFile& f) {
   return false;
 }
 
-int openUninterrupted(const std::string& path, int flags) {
-  return uninterrupted([&] { return fileSystem().open(path.c_str(), flags, 0); });
-}
-
-void lockOrRefuse(int fd, FileSharing sharing) {
-  int how = (sharing == FileSharing::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (fileSystem().flock(fd, how) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
-      fileSystem().close(fd);
-      raiseRunError(70);
-    }
-    return;  // a file system without locks: nothing to share with
-  }
-}
-
 }  // namespace
 
 int freeFileNumber() {
@@ -203,10 +187,9 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     return;
   }
 
-  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   if (mode == FileMode::Input) {
-    fd = openUninterrupted(path, kFlags | O_RDONLY);
+    fd = openExisting(path, O_RDONLY);
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
     if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
   } else {
@@ -214,14 +197,14 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
                     : access == FileAccess::Read  ? O_RDONLY
                     : access == FileAccess::Write ? O_WRONLY
                                                   : O_RDWR;
-    fd = openOrCreate(path, kFlags | openFlags);
+    fd = openOrCreate(path, kOpenFlags | openFlags);
     int err = errno;
     // Random access only ever measures a file or makes sure it exists, so one that may not be
     // written (a shared, read-only tagline collection) is opened to be read instead. When
     // that fails too, the refusal is what to report: a missing file in a folder that may not
     // be written is refused access, not a missing folder.
     if (fd < 0 && mode == FileMode::RandomAccess && (err == EACCES || err == EROFS || err == EPERM))
-      fd = openUninterrupted(path, kFlags | O_RDONLY);
+      fd = openExisting(path, O_RDONLY);
     if (fd < 0 && err == EEXIST && mode == FileMode::RandomAccess) {
       // A link that leads nowhere: nothing to measure, and nothing is created through it.
       table[number] = std::move(f);
@@ -230,28 +213,17 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     // EEXIST: a link that leads nowhere is no file to append to, and none is made through it.
     if (fd < 0) raiseNative(err == EEXIST ? EACCES : err, NativeCause::Open);
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    fileSystem().close(fd);
-    raiseNative(err, NativeCause::Open);
-  }
+  OpenedFile opened(fd);
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
-  if (!(S_ISREG(st.st_mode) || (mode == FileMode::Append && S_ISCHR(st.st_mode)))) {
-    fileSystem().close(fd);
-    raiseRunError(75);
-  }
+  struct stat st = statusOfOpened(fd, mode == FileMode::Append);
   // Our own earlier open of the same file already holds the lock against everyone else.
-  if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing);
+  if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing != FileSharing::Shared);
   // Another program's record lock on a file to be appended to is a conflict at once too.
-  if (mode == FileMode::Append && foreignRecordLock(fd)) {
-    fileSystem().close(fd);
-    raiseRunError(70);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == FileMode::Append) refuseRecordLocked(fd);
+  blockingAgain(fd);
 
-  f->fd = fd;
+  f->fd = opened.release();
   f->device = st.st_dev;
   f->inode = st.st_ino;
   if (mode == FileMode::Input) f->buffer.reset(new unsigned char[kReadBuffer]);
