@@ -65,6 +65,11 @@ void printLine(std::string_view text) {
   screen().lineEnd();
 }
 
+void printStatus(std::string_view text) {
+  printText(text);
+  locate(std::nullopt, 1);
+}
+
 void printNumber(double value) { printText(numberText(value) + " "); }
 
 void tabTo(int column) { screen().tabTo(column); }

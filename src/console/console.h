@@ -57,6 +57,8 @@ void clearScreen();
 void printText(std::string_view text);
 /// Prints, then ends the line; an empty text is a bare line end.
 void printLine(std::string_view text = {});
+/// Prints a status line, then goes back to column 1 of its row: what comes next prints over it.
+void printStatus(std::string_view text);
 /// Prints numberText and one blank.
 void printNumber(double value);
 /// Blanks until the cursor is in this column.

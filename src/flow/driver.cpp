@@ -84,8 +84,7 @@ void chooseTag() {
   if (commandTail() == "/?") showHelp();
   checkMessage();
   setColor(8);
-  printText("[Reading Configuration File...]");
-  locate(std::nullopt, 1);
+  printStatus("[Reading Configuration File...]");
   loadSettings();
   checkTaglineFile();
   chooseTag();

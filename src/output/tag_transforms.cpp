@@ -53,8 +53,7 @@ std::optional<NameMarker> nameMarkerAt(std::string_view text, const std::string&
 }  // namespace
 
 void transformTag(std::string& tag) {
-  printText("[Searching for Variables......]");
-  locate(std::nullopt, 1);
+  printStatus("[Searching for Variables......]");
   if (tag.compare(0, 3, "B@ ") == 0) reverseTagText(tag);
   expandTagVariables(tag);
 }

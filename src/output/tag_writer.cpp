@@ -55,8 +55,7 @@ void writeTag(std::string& tag, const std::string& fileName) {
   openFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write, FileSharing::Shared);
   block.clear();
   if (settings.stripLineFeeds) {
-    printText("[Stripping Line Feeds.........]");
-    locate(std::nullopt, 1);
+    printStatus("[Stripping Line Feeds.........]");
   }
   // The lead line ends with CR alone in both modes.
   put(" \r");
@@ -70,8 +69,7 @@ void writeTag(std::string& tag, const std::string& fileName) {
   long long tabColumn = 0;
   if (settings.centerTag) {
     setColor(8);
-    printText("[Centering Tag & Tearline]");
-    locate(std::nullopt, 1);
+    printStatus("[Centering Tag & Tearline]");
     setColor(15);
     // The accent only switches centre mode on; it is never written.
     settings.tagPrefix.erase(0, 1);

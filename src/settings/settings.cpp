@@ -113,8 +113,7 @@ void loadSettings() {
   closeFile(n);
 
   setColor(8);
-  printText("[Centering Titles.............]");
-  locate(std::nullopt, 1);
+  printStatus("[Centering Titles.............]");
   centreHeader(settings.title1);
   centreHeader(settings.title2);
   centreHeader(settings.title3);
