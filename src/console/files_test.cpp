@@ -112,14 +112,21 @@ TEST_F(FilesTest, ReadingForwardAfterACountGivesTheSameLines) {
       bytes += lineOf(i, shift) + (i % 1000 == 500 ? "\r\0\n"s : endings[i % 4]);
     return bytes;
   };
-  writeFile("many.txt", fileOf(0));
+  const std::string bytes = fileOf(0);
+  writeFile("many.txt", bytes);
+  testing::FaultyDisk disk;  // counts the bytes read
   for (std::uint64_t k : {0u, 1u, 16383u, 16384u, 16385u, 40000u, 65536u, 69999u}) {
     openFile("many.txt", 8, FileMode::Input, FileAccess::Read, FileSharing::Shared);
     EXPECT_EQ(countLines(8), 70000u);
     closeFile(8);
     openFile("many.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+    std::int64_t readBefore = disk.bytesRead;
     skipLines(1, k);
     EXPECT_EQ(readLine(1), lineOf(static_cast<int>(k), 0)) << k;
+    // Far into the file, reading starts at a mark: a buffer or so, never the way from the start.
+    if (k >= 40000) {
+      EXPECT_LT(disk.bytesRead - readBefore, static_cast<std::int64_t>(bytes.size() / 2)) << k;
+    }
     closeFile(1);
   }
   // A file changed after the count is read from its start again.

@@ -52,7 +52,7 @@ class LineMarker {
   void keep();
 
  private:
-  bool marking_;
+  bool marking_ = false;
   FileVersion version_;
   std::vector<LineMark> marks_;
 };
