@@ -112,7 +112,7 @@ void Terminal::readInput(std::int64_t nowMs) {
   }
 }
 
-std::optional<std::string> Terminal::nextKey(bool wait) {
+std::optional<std::string> Terminal::nextKey() {
   for (;;) {
     if (redrawWanted()) redraw();
     // A caller who is gone gets nothing more: not even the keys already typed, nor a line
@@ -133,7 +133,7 @@ std::optional<std::string> Terminal::nextKey(bool wait) {
     }
 
     // Sleep until a byte, a signal, the Esc timeout or the idle limit: never spin.
-    std::int64_t until = wait ? -1 : now;
+    std::int64_t until = -1;
     for (std::int64_t moment : {decoder_.deadline(), idleEnd})
       if (moment >= 0 && (until < 0 || moment < until)) until = moment;
     int timeout =
@@ -168,7 +168,6 @@ std::optional<std::string> Terminal::nextKey(bool wait) {
       }
     }
     decoder_.expire(now, keys_);
-    if (keys_.empty() && !inputEnded_ && !callerGone_ && !wait) return std::string();
   }
 }
 

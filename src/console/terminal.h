@@ -25,7 +25,7 @@ class Terminal : public KeySource, public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  std::optional<std::string> nextKey(bool wait) override;
+  std::optional<std::string> nextKey() override;
   void show(const ScreenModel& screen) override;
 
  private:

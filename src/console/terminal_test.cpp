@@ -98,8 +98,8 @@ using Keys = std::vector<std::string>;
 // All the keys up to the end, and whether the end stays the end.
 Keys keysUntilTheEnd(Terminal& terminal, bool& endStays) {
   Keys keys;
-  while (std::optional<std::string> key = terminal.nextKey(true)) keys.push_back(*key);
-  endStays = !terminal.nextKey(true) && !terminal.nextKey(false);
+  while (std::optional<std::string> key = terminal.nextKey()) keys.push_back(*key);
+  endStays = !terminal.nextKey() && !terminal.nextKey();
   return keys;
 }
 
@@ -130,27 +130,21 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
   }
 }
 
-TEST(Terminal, WithoutWaitingAnswersAtOnce) {
-  std::optional<std::string> none, typed, esc;
+TEST(Terminal, ALoneEscSettlesByItsTimeoutWithTheInputOpen) {
+  std::optional<std::string> esc;
   {
     PipedStdio stdio;
     Terminal terminal(kBbsProfile, 0);
-    none = terminal.nextKey(false);
-    stdio.type("x");
-    typed = terminal.nextKey(false);
-    // A waiting read settles a lone Esc by its timeout, with the input still open.
     stdio.type("\x1b");
-    esc = terminal.nextKey(true);
+    esc = terminal.nextKey();
   }
-  EXPECT_EQ(none, "");
-  EXPECT_EQ(typed, "x");
   EXPECT_EQ(esc, "\x1b");
 }
 
 // The caller gone ends the program at once: keys typed before it are not handed out.
-std::optional<int> endOf(Terminal& terminal, bool wait) {
+std::optional<int> endOf(Terminal& terminal) {
   try {
-    terminal.nextKey(wait);
+    terminal.nextKey();
   } catch (const ProgramEnd& end) {
     return end.status;
   }
@@ -158,15 +152,15 @@ std::optional<int> endOf(Terminal& terminal, bool wait) {
 }
 
 TEST(Terminal, IdleLimitIsTheCallerGone) {
-  std::optional<int> waited, polled;
+  std::optional<int> waited, again;
   {
     PipedStdio stdio;
     Terminal terminal(kModernProfile, 1);
-    waited = endOf(terminal, true);
-    polled = endOf(terminal, false);
+    waited = endOf(terminal);
+    again = endOf(terminal);
   }
   EXPECT_EQ(waited, 0);
-  EXPECT_EQ(polled, 0);
+  EXPECT_EQ(again, 0);
 }
 
 TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
@@ -178,7 +172,7 @@ TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
     stdio.closeOutput();
     ScreenModel model;
     terminal.show(model);
-    ended = endOf(terminal, true);
+    ended = endOf(terminal);
   }
   EXPECT_EQ(ended, 0);
 }
@@ -368,7 +362,7 @@ class ChildOnPty {
       terminal.show(model);
       if (write(ready_[1], "r", 1) != 1) _exit(91);
       while (busy) pause();
-      while (std::optional<std::string> key = terminal.nextKey(true)) {
+      while (std::optional<std::string> key = terminal.nextKey()) {
         // Each key is echoed as the model would show it.
         model.printText(*key == "\r" ? std::string("<CR>") : *key);
         terminal.show(model);
@@ -652,11 +646,11 @@ TEST(Terminal, KeysAndSignalsWithAWakePipeThatStaysBlocking) {
     model.printText("waiting");
     terminal.show(model);
     std::string typed;
-    for (int i = 0; i < 2; ++i) typed += terminal.nextKey(true).value_or("");
+    for (int i = 0; i < 2; ++i) typed += terminal.nextKey().value_or("");
     if (typed != "ab") _exit(90);
     if (write(told[1], "r", 1) != 1) _exit(91);
     try {
-      terminal.nextKey(true);
+      terminal.nextKey();
     } catch (const ProgramEnd& end) {
       _exit(end.status);
     }

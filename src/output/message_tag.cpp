@@ -61,8 +61,6 @@ bool endsInOurBlock(std::string_view lastBytes) {
 
 void setMessageFile(std::string path) { messagePath = std::move(path); }
 
-const std::string& messageFile() { return messagePath; }
-
 void checkMessage() {
   setInfoFileCallerName("");
   if (messagePath.empty()) return;
