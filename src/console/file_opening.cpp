@@ -45,7 +45,9 @@ void lockOrRefuse(int fd, bool exclusive) {
     raiseRunError(70);
 }
 
-void blockingAgain(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+void blockingAgain(int fd, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
 
 OpenedFile::~OpenedFile() {
   if (fd_ >= 0) fileSystem().close(fd_);

@@ -33,8 +33,9 @@ struct stat statusOfOpened(int fd, bool devicesToo);
 /// and the file is used unlocked.
 void lockOrRefuse(int fd, bool exclusive);
 
-/// Makes reads and writes of an open file wait again, as they do in the rest of the program.
-void blockingAgain(int fd);
+/// Makes reads and writes of an open device wait again, as they do in the rest of the program.
+/// A regular file's never wait for anything, O_NONBLOCK or not: it is left as it is.
+void blockingAgain(int fd, const struct stat& status);
 
 /// A descriptor closed when the scope ends, unless it was let go of.
 class OpenedFile {

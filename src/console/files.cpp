@@ -25,7 +25,11 @@ namespace qcar {
 namespace {
 
 constexpr int kMaxFiles = 255;
-constexpr std::size_t kReadBuffer = 256 * 1024;
+// Reads go through a small buffer, and a large file's through a large one: each new page of a
+// buffer costs a fault, more than the reads a small buffer adds to a file of a few megabytes.
+constexpr std::size_t kReadBuffer = 32 * 1024;
+constexpr std::size_t kLargeReadBuffer = 256 * 1024;
+constexpr off_t kLargeFile = 2 * 1024 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
 struct OpenFile {
@@ -35,6 +39,7 @@ struct OpenFile {
   ino_t inode = 0;
   // Reading.
   std::unique_ptr<unsigned char[]> buffer;
+  std::size_t bufferSize = 0;
   std::size_t pos = 0;
   std::size_t end = 0;
   off_t bufferOffset = 0;  // where buffer[0] stands in the file
@@ -109,7 +114,7 @@ bool refill(OpenFile& f) {
   if (f.pos < f.end) return true;
   if (f.exhausted) return false;
   for (;;) {
-    ssize_t n = fileSystem().read(f.fd, f.buffer.get(), kReadBuffer);
+    ssize_t n = fileSystem().read(f.fd, f.buffer.get(), f.bufferSize);
     if (n < 0) {
       if (errno == EINTR) continue;
       raiseNative(errno, NativeCause::Read);
@@ -221,12 +226,15 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing != FileSharing::Shared);
   // Another program's record lock on a file to be appended to is a conflict at once too.
   if (mode == FileMode::Append) refuseRecordLocked(fd);
-  blockingAgain(fd);
+  blockingAgain(fd, st);
 
   f->fd = opened.release();
   f->device = st.st_dev;
   f->inode = st.st_ino;
-  if (mode == FileMode::Input) f->buffer.reset(new unsigned char[kReadBuffer]);
+  if (mode == FileMode::Input) {
+    f->bufferSize = st.st_size > kLargeFile ? kLargeReadBuffer : kReadBuffer;
+    f->buffer.reset(new unsigned char[f->bufferSize]);
+  }
   table[number] = std::move(f);
 }
 
@@ -333,7 +341,9 @@ std::uint64_t countLines(int number) {
   std::uint64_t ends = 0;
   f.scan.lineOpen = false;
   while (refill(f)) {
-    std::uint64_t limit = marker.marking() ? ends + kLinesPerMark : UINT64_MAX;
+    // The next multiple of kLinesPerMark, however many buffers the lines up to it fill.
+    std::uint64_t limit =
+        marker.marking() ? (ends / kLinesPerMark + 1) * kLinesPerMark : UINT64_MAX;
     f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, limit, ends);
     if (marker.marking() && ends == limit)
       marker.mark(ends, f.bufferOffset + static_cast<off_t>(f.pos), f.scan);

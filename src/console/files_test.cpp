@@ -139,6 +139,27 @@ TEST_F(FilesTest, ReadingForwardAfterACountGivesTheSameLines) {
   EXPECT_EQ(readLine(1), lineOf(50000, 5));
 }
 
+// Marks fall every so many lines however few of them a read buffer holds: here a file large
+// enough for the large buffer, of lines long enough that one holds a few thousand.
+TEST_F(FilesTest, ACountLeavesMarksHoweverFewLinesABufferHolds) {
+  constexpr int kLines = 40000;
+  std::string bytes;
+  for (int i = 0; i < kLines; ++i) {
+    std::string number = std::to_string(i);
+    bytes += number + std::string(100 - number.size(), 'q') + "\r\n";
+  }
+  writeFile("long.txt", bytes);
+  testing::FaultyDisk disk;  // counts the bytes read
+  openFile("long.txt", 8, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  EXPECT_EQ(countLines(8), static_cast<std::uint64_t>(kLines));
+  closeFile(8);
+  openFile("long.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  std::int64_t readBefore = disk.bytesRead;
+  skipLines(1, kLines - 1);
+  EXPECT_EQ(readLine(1).substr(0, 5), std::to_string(kLines - 1));
+  EXPECT_LT(disk.bytesRead - readBefore, static_cast<std::int64_t>(bytes.size() / 2));
+}
+
 TEST_F(FilesTest, ALineLongerThanTheStringLimitIsError14) {
   writeFile("ok.txt", std::string(kMaxLineLength, 'a') + "\r\n");
   EXPECT_EQ(readAll("ok.txt").at(0).size(), kMaxLineLength);

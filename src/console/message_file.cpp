@@ -26,8 +26,9 @@ class MessageFd {
   // Never created: a missing message is an aborted one. A FIFO is no regular file: refused.
   MessageFd(const std::string& path, int flags) : file_(openExisting(path, flags)) {
     if (file_.fd() < 0) raiseNative(errno, NativeCause::OpenInput);
-    size_ = statusOfOpened(file_.fd(), false).st_size;
-    blockingAgain(file_.fd());
+    struct stat status = statusOfOpened(file_.fd(), false);
+    size_ = status.st_size;
+    blockingAgain(file_.fd(), status);
   }
   MessageFd(const MessageFd&) = delete;
   MessageFd& operator=(const MessageFd&) = delete;
