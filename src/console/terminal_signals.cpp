@@ -128,6 +128,9 @@ void onResize(int) {
 void openWakePipe() {
   gWakePipe[0] = gWakePipe[1] = -1;
   int fds[2];
+#ifdef QCAR_HAVE_PIPE2
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+#else
   if (pipe(fds) != 0) return;
   for (int fd : fds) {
     int flags = fcntl(fd, F_GETFL);
@@ -138,6 +141,7 @@ void openWakePipe() {
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+#endif
   gWakePipe[0] = fds[0];
   gWakePipe[1] = fds[1];
 }
@@ -149,9 +153,6 @@ void installHandlers() {
   for (int sig : kIgnoredSignals) gHandled[i++] = sig;
   for (i = 0; i < kHandledCount; ++i) {
     int sig = gHandled[i];
-    sigaction(sig, nullptr, &gOldActions[i]);
-    // What the caller chose to ignore (nohup, a shell without job control) stays ignored.
-    if (gOldActions[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     bool ignored = sig == SIGPIPE || sig == SIGTTIN || sig == SIGTTOU;
     action.sa_handler = ignored           ? SIG_IGN
@@ -162,7 +163,10 @@ void installHandlers() {
     // No handler interrupts another; SA_RESTART spares the rest of the program EINTR.
     action.sa_mask = blockedSignals();
     action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
+    sigaction(sig, &action, &gOldActions[i]);
+    // What the caller chose to ignore (nohup, a shell without job control) stays ignored. The
+    // moment ours stood in its place, the signal was blocked, or ignored by ours too.
+    if (gOldActions[i].sa_handler == SIG_IGN) sigaction(sig, &gOldActions[i], nullptr);
   }
 }
 

@@ -607,15 +607,19 @@ TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
 #endif
 }
 
-// Makes every fcntl F_SETFL of this process fail with EPERM, as a sandbox may; false where
-// that cannot be done here.
+// Makes every fcntl F_SETFL of this process, and every pipe2 that asks for O_NONBLOCK, fail
+// with EPERM, as a sandbox may; false where that cannot be done here.
 bool refuseNonBlockingModes() {
-#if defined(__linux__) && defined(__NR_fcntl) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__linux__) && defined(__NR_fcntl) && defined(__NR_pipe2) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 2),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 3, 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pipe2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_NONBLOCK, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
