@@ -26,12 +26,22 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+bool exists(const std::string& folder, const std::string& name) {
+  struct stat st;
+  return lstat(joinPath(folder, name).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string matchEntry(const std::string& folder, const std::string& name) {
-  struct stat st;
-  if (lstat(joinPath(folder, name).c_str(), &st) == 0) return name;
+  if (exists(folder, name)) return name;
   std::vector<std::string> matches = entriesMatching(folder, name);
+  return matches.empty() ? name : matches.front();
+}
+
+std::string matchEntry(const std::string& folder, const std::string& name,
+                       const std::vector<std::string>& matches) {
+  if (exists(folder, name)) return name;
   return matches.empty() ? name : matches.front();
 }
 
