@@ -15,6 +15,7 @@
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(QCAR_SCAN_PORTABLE) && \
     !defined(QCAR_SCAN_NO_AVX2)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QCAR_AVX2 1
 #endif
@@ -173,9 +174,26 @@ bool countPlainSse2(const unsigned char* p, std::size_t n, std::uint64_t& lineEn
 }
 #endif
 
+#if defined(QCAR_AVX2)
+// AVX2 that the processor has and the system keeps across task switches (OSXSAVE, and XGETBV's
+// SSE and AVX state bits). Asked here at the first count rather than through
+// __builtin_cpu_supports, whose constructor asks the processor a dozen questions at every start,
+// each one a trip to the hypervisor in a virtual machine.
+bool hasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & (kOsxsave | kAvx)) != (kOsxsave | kAvx))
+    return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & kAvx2) != 0;
+}
+#endif
+
 PlainCounter plainCounter() {
 #if defined(QCAR_AVX2)
-  if (__builtin_cpu_supports("avx2")) return countPlainAvx2;
+  if (hasAvx2()) return countPlainAvx2;
 #endif
 #if defined(QCAR_SSE2)
   return countPlainSse2;
@@ -184,7 +202,11 @@ PlainCounter plainCounter() {
 #endif
 }
 
-const PlainCounter kCountPlain = plainCounter();
+// The counter for this machine, chosen at the first count.
+PlainCounter countPlain() {
+  static const PlainCounter counter = plainCounter();
+  return counter;
+}
 
 }  // namespace
 
@@ -192,7 +214,8 @@ std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanS
                          std::uint64_t limit, std::uint64_t& ends) {
   constexpr std::size_t kHead = 16;
   std::size_t i = 0;
-  while (kCountPlain && size - i >= kHead + kChunk && !state.ended && ends < limit) {
+  const PlainCounter counter = size >= kHead + kChunk ? countPlain() : nullptr;
+  while (counter && size - i >= kHead + kChunk && !state.ended && ends < limit) {
     // A few bytes by the rules first, so that the chunk's first byte has a byte before it.
     i += scanLineEndsSlowly(bytes + i, kHead, state, limit, ends);
     if (state.ended || ends >= limit) return i;
@@ -201,7 +224,7 @@ std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanS
     // the state says whether it is (a NUL may stand between them).
     bool joinsPlainly = !(p[0] == kLf && state.dropLineFeed != (p[-1] == kCr));
     std::uint64_t found = 0;
-    if (joinsPlainly && kCountPlain(p, kChunk, found) && ends + found < limit) {
+    if (joinsPlainly && counter(p, kChunk, found) && ends + found < limit) {
       ends += found;
       i += kChunk;
       settleAfterPlain(p[kChunk - 1], state);
