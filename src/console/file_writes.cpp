@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <utility>
 
@@ -34,16 +34,15 @@ constexpr off_t kEndMarkWindow = 128;
 // long has hung.
 constexpr auto kAppendLockPatience = std::chrono::seconds(2);
 
+// getentropy rather than std::random_device, which asks the processor whether it has RDRAND
+// first: in a virtual machine that question costs more than the system call.
 unsigned uniqueNumber() {
   static unsigned counter = 0;
   unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-  try {
-    std::random_device device;
-    return device() ^ seed;
-  } catch (const std::exception&) {
-    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return static_cast<unsigned>(now) ^ seed;
-  }
+  unsigned random = 0;
+  if (getentropy(&random, sizeof random) == 0) return random ^ seed;
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return static_cast<unsigned>(now) ^ seed;
 }
 
 constexpr std::string_view kTemporaryStart = ".qcar-";
