@@ -65,9 +65,9 @@ std::string nativePath(std::string_view dos) {
   std::string path(dos);
   for (char& c : path)
     if (c == '\\') c = '/';
-  std::string resolved = path[0] == '/' ? "/" : "";
-  std::size_t at = 0;
-  while (at < path.size()) {
+  // The parts as written, with the point rule.
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < path.size();) {
     std::size_t slash = path.find('/', at);
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(at, slash - at);
@@ -76,11 +76,19 @@ std::string nativePath(std::string_view dos) {
     if (part != "." && part != "..") {
       std::size_t last = part.find_last_not_of('.');
       if (last != std::string::npos) part.erase(last + 1);
-      part = matchEntry(resolved, part);
     }
-    resolved = joinPath(resolved, part);
+    parts.push_back(std::move(part));
   }
+  const std::string root = path[0] == '/' ? "/" : "";
+  std::string resolved = root;
+  for (const std::string& part : parts) resolved = joinPath(resolved, part);
   if (resolved.empty()) raiseRunError(52);
+  // A path that is there as written is every part's exact match: one look instead of one a part.
+  struct stat st;
+  if (lstat(resolved.c_str(), &st) == 0) return resolved;
+  resolved = root;
+  for (const std::string& part : parts)
+    resolved = joinPath(resolved, part == "." || part == ".." ? part : matchEntry(resolved, part));
   return resolved;
 }
 
