@@ -17,6 +17,14 @@ class SystemClock : public Clock {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
             ts.tv_nsec};
   }
+  // Midnight by UTC: a seed needs a moment that two runs a moment apart do not share, which
+  // any midnight gives, and the local one would cost the time zone file at every run.
+  std::uint64_t sinceMidnight() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec % 86400) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(ts.tv_nsec);
+  }
 };
 
 Clock* installedClock = nullptr;
@@ -34,9 +42,15 @@ std::string twoDigits(int n) {
 
 }  // namespace
 
+std::uint64_t Clock::sinceMidnight() {
+  LocalTime t = now();
+  return static_cast<std::uint64_t>(t.hour * 3600 + t.minute * 60 + t.second) * 1'000'000'000ULL +
+         static_cast<std::uint64_t>(t.nanosecond);
+}
+
 void installClock(Clock* c) { installedClock = c; }
 
-LocalTime localTimeNow() { return clock().now(); }
+std::uint64_t nanosecondsSinceMidnight() { return clock().sinceMidnight(); }
 
 std::string dateText() {
   LocalTime t = clock().now();

@@ -1,6 +1,7 @@
 // The time of day: the system's local time, or a fixed clock in tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qcar {
@@ -17,12 +18,15 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime now() = 0;
+  /// Nanoseconds since midnight, for a seed; by default since the midnight of now().
+  virtual std::uint64_t sinceMidnight();
 };
 
 /// Makes this clock the one the program reads; nullptr goes back to the system clock.
 void installClock(Clock* clock);
-/// The moment the clock in use says it is.
-LocalTime localTimeNow();
+/// Nanoseconds since midnight by the clock in use, for a seed that differs from one moment to
+/// the next.
+std::uint64_t nanosecondsSinceMidnight();
 
 /// Month, day and year: "12-24-2026".
 std::string dateText();

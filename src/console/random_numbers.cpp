@@ -36,10 +36,7 @@ void resetRandom(std::uint64_t seed) {
 }
 
 void seedRandom() {
-  LocalTime t = localTimeNow();
-  std::uint64_t sinceMidnight =
-      (static_cast<std::uint64_t>(t.hour * 3600 + t.minute * 60 + t.second)) * 1'000'000'000ULL +
-      static_cast<std::uint64_t>(t.nanosecond);
+  std::uint64_t sinceMidnight = nanosecondsSinceMidnight();
   RandomState& state = randomState();
   // The reseed count keeps two seeds apart even when the clock has not moved between them.
   state.engine.seed(mix(state.base ^ mix(sinceMidnight) ^ mix(~++state.reseeds)));
