@@ -112,8 +112,10 @@ std::size_t scanBlocks(const unsigned char* bytes, std::size_t size, LineScanSta
 }
 
 // Whole chunks are counted at the speed of memory when they are plain: no NUL and no Ctrl-Z.
-// Each function reads p[-1] as well, and n is a multiple of 32.
+// Each function reads p[-1] as well, and n is a multiple of 32. A chunk is kChunk bytes, or the
+// whole 64-byte blocks left in the bytes given, down to kShortestChunk.
 constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kShortestChunk = 256;
 using PlainCounter = bool (*)(const unsigned char* p, std::size_t n, std::uint64_t& lineEnds);
 
 #if defined(QCAR_AVX2)
@@ -214,22 +216,23 @@ std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanS
                          std::uint64_t limit, std::uint64_t& ends) {
   constexpr std::size_t kHead = 16;
   std::size_t i = 0;
-  const PlainCounter counter = size >= kHead + kChunk ? countPlain() : nullptr;
-  while (counter && size - i >= kHead + kChunk && !state.ended && ends < limit) {
+  const PlainCounter counter = size >= kHead + kShortestChunk ? countPlain() : nullptr;
+  while (counter && size - i >= kHead + kShortestChunk && !state.ended && ends < limit) {
     // A few bytes by the rules first, so that the chunk's first byte has a byte before it.
     i += scanLineEndsSlowly(bytes + i, kHead, state, limit, ends);
     if (state.ended || ends >= limit) return i;
     const unsigned char* p = bytes + i;
+    std::size_t n = std::min(kChunk, (size - i) / 64 * 64);
     // The counter takes an LF at the chunk's start for a CR's when the byte before is a CR;
     // the state says whether it is (a NUL may stand between them).
     bool joinsPlainly = !(p[0] == kLf && state.dropLineFeed != (p[-1] == kCr));
     std::uint64_t found = 0;
-    if (joinsPlainly && counter(p, kChunk, found) && ends + found < limit) {
+    if (joinsPlainly && counter(p, n, found) && ends + found < limit) {
       ends += found;
-      i += kChunk;
-      settleAfterPlain(p[kChunk - 1], state);
+      i += n;
+      settleAfterPlain(p[n - 1], state);
     } else {
-      i += scanBlocks(p, kChunk, state, limit, ends);
+      i += scanBlocks(p, n, state, limit, ends);
     }
   }
   return i + scanBlocks(bytes + i, size - i, state, limit, ends);
