@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "console/dos_path.h"
@@ -32,13 +34,20 @@ constexpr std::size_t kLargeReadBuffer = 256 * 1024;
 constexpr off_t kLargeFile = 2 * 1024 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
+// Read buffers start on a page, as the file's pages do in the page cache: a copy between the two
+// at different offsets in their pages runs at a fraction of the speed on some processors.
+constexpr std::align_val_t kPage{4096};
+struct AlignedDelete {
+  void operator()(unsigned char* p) const { ::operator delete[](p, kPage); }
+};
+
 struct OpenFile {
   int fd = -1;  // -1 for random access to a name whose link leads nowhere: length 0
   FileMode mode = FileMode::Input;
   dev_t device = 0;
   ino_t inode = 0;
   // Reading.
-  std::unique_ptr<unsigned char[]> buffer;
+  std::unique_ptr<unsigned char[], AlignedDelete> buffer;
   std::size_t bufferSize = 0;
   std::size_t pos = 0;
   std::size_t end = 0;
@@ -133,11 +142,16 @@ bool refill(OpenFile& f) {
 std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
   if (!f.untouched) return 0;
   std::optional<LineMark> mark = lineMarkBefore(f.fd, line);
-  if (!mark || lseek(f.fd, mark->offset, SEEK_SET) != mark->offset) return 0;
-  f.bufferOffset = mark->offset;
+  if (!mark) return 0;
+  // From the start of the mark's page, so that the reads keep to the pages of the page cache.
+  off_t page = mark->offset - mark->offset % static_cast<off_t>(kPage);
+  if (lseek(f.fd, page, SEEK_SET) != page) return 0;
+  f.bufferOffset = page;
   f.pos = f.end = 0;
   f.untouched = false;
   f.scan = mark->state;
+  auto before = static_cast<std::size_t>(mark->offset - page);
+  if (before > 0 && refill(f)) f.pos = std::min(before, f.end);
   return mark->line;
 }
 
@@ -233,7 +247,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   f->inode = st.st_ino;
   if (mode == FileMode::Input) {
     f->bufferSize = st.st_size > kLargeFile ? kLargeReadBuffer : kReadBuffer;
-    f->buffer.reset(new unsigned char[f->bufferSize]);
+    f->buffer.reset(new (kPage) unsigned char[f->bufferSize]);
   }
   table[number] = std::move(f);
 }
