@@ -20,8 +20,9 @@ termios gRaw;
 bool takeTerminalModes() {
   gHaveSaved = 0;
   gRawOn = 0;
-  bool keyboardIsTerminal = isatty(STDIN_FILENO);
-  if (keyboardIsTerminal && tcgetattr(STDIN_FILENO, &gSaved) == 0) {
+  // tcgetattr is isatty's own test: a keyboard whose modes can be read is a terminal.
+  bool keyboardIsTerminal = tcgetattr(STDIN_FILENO, &gSaved) == 0;
+  if (keyboardIsTerminal) {
     gRaw = gSaved;
     // Keys one by one and unechoed; ISIG stays so that Ctrl-C and Ctrl-Z still signal, and
     // NOFLSH keeps the keys typed ahead and the frame on its way when they do.

@@ -5,7 +5,7 @@ namespace qcar {
 
 /// Keeps the modes of the terminal on standard input and makes raw ones from them, then puts it
 /// in raw mode where the program is in the foreground. False when standard input is no
-/// terminal.
+/// terminal (its modes cannot be read).
 bool takeTerminalModes();
 /// Raw mode again, where modes were kept and the program is in the foreground.
 /// Async-signal-safe.
