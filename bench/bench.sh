@@ -2,7 +2,8 @@
 # Benchmarks qcar against common tools on the same files in the same run, and prints a table.
 #   bench/bench.sh [SIZE...]      sizes like 1M 10M 100M 1G, CR LF lines; 1Glf for LF lines
 #                                 (default: 1M 10M 100M 1G 1Glf)
-# Needs hyperfine and /usr/bin/time (apt-get install hyperfine time). Builds build/qcar first.
+# Needs hyperfine and /usr/bin/time (apt-get install hyperfine time). Builds build/qcar first,
+# unless QCAR names the binary to measure (another build, to compare with).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sizes=("$@")
@@ -10,9 +11,13 @@ sizes=("$@")
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "bench: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" --target qcar -j"$(nproc)" >/dev/null
-qcar="$root/build/qcar"
+if [ -n "${QCAR:-}" ]; then
+  qcar=$(realpath "$QCAR")
+else
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build" --target qcar -j"$(nproc)" >/dev/null
+  qcar="$root/build/qcar"
+fi
 work=$(mktemp -d /tmp/qcar-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 results="$work/results.txt"

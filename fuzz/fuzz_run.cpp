@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "console/caller_name.h"
-#include "console/environment.h"
+#include "console/clock.h"
+#include "console/command_tail.h"
 #include "console/files.h"
 #include "console/key_decoder.h"
 #include "console/keys.h"
+#include "console/letter_case.h"
 #include "console/line_rules.h"
+#include "console/random_numbers.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
 #include "support/replay_display.h"
@@ -54,10 +57,7 @@ std::vector<std::string> keysOf(std::string_view typed) {
 }
 
 bool holdsIgnoringCase(const std::string& line, std::string_view marker) {
-  std::string upper = line;
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper.find(marker) != std::string::npos;
+  return upperCased(line).find(marker) != std::string::npos;
 }
 
 // A random choice under the default qcar.cfg from a file without redirects writes one of the

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/environment.h"
+#include "console/command_tail.h"
 #include "console/files.h"
 #include "console/line_rules.h"
 #include "console/numbers.h"

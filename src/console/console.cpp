@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "console/environment.h"
 #include "console/keys.h"
+#include "console/run_error.h"
 
 namespace qcar {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Before main installs the terminal, and in tests that need no screen: no keys, nothing shown.
 class NoKeys : public KeySource {
  public:
-  std::optional<std::string> nextKey(bool) override { return std::nullopt; }
+  std::optional<std::string> nextKey() override { return std::nullopt; }
 };
 class NoDisplay : public Display {
  public:
@@ -65,6 +65,11 @@ void printLine(std::string_view text) {
   screen().lineEnd();
 }
 
+void printStatus(std::string_view text) {
+  printText(text);
+  locate(std::nullopt, 1);
+}
+
 void printNumber(double value) { printText(numberText(value) + " "); }
 
 void tabTo(int column) { screen().tabTo(column); }
@@ -76,16 +81,9 @@ void beep() {
   console().present();
 }
 
-std::string pollKey() {
-  console().present();
-  std::optional<std::string> key = console().keys().nextKey(false);
-  if (!key) endProgram();
-  return *key;
-}
-
 std::string waitKey() {
   console().present();
-  std::optional<std::string> key = console().keys().nextKey(true);
+  std::optional<std::string> key = console().keys().nextKey();
   if (!key) endProgram();
   return *key;
 }
@@ -97,7 +95,7 @@ std::string readKeyboardLine(std::string_view prompt) {
   std::vector<EchoPlace> places;
   for (;;) {
     console().present();
-    std::optional<std::string> key = console().keys().nextKey(true);
+    std::optional<std::string> key = console().keys().nextKey();
     if (!key) {
       // The input ended: a line with text is taken as typed, an empty one means the caller left.
       if (line.empty()) endProgram();

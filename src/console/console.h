@@ -14,9 +14,9 @@ namespace qcar {
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  /// The next key: one byte, or NUL and a scan code for an extended key; an empty text when
-  /// none waits and wait is false; nothing at all when the caller is gone.
-  virtual std::optional<std::string> nextKey(bool wait) = 0;
+  /// Waits for the next key: one byte, or NUL and a scan code for an extended key; nothing at
+  /// all when the caller is gone.
+  virtual std::optional<std::string> nextKey() = 0;
 };
 
 /// Where the screen is shown: the terminal's renderer, or nowhere in tests.
@@ -57,6 +57,8 @@ void clearScreen();
 void printText(std::string_view text);
 /// Prints, then ends the line; an empty text is a bare line end.
 void printLine(std::string_view text = {});
+/// Prints a status line, then goes back to column 1 of its row: what comes next prints over it.
+void printStatus(std::string_view text);
 /// Prints numberText and one blank.
 void printNumber(double value);
 /// Blanks until the cursor is in this column.
@@ -65,8 +67,6 @@ void tabTo(int column);
 int cursorRow();
 /// Rings the bell, in order with what is drawn.
 void beep();
-/// A key if one waits, else an empty text; never waits. The caller gone ends the program.
-std::string pollKey();
 /// Waits, without using the processor, until a key comes; the caller gone ends the program.
 std::string waitKey();
 /// Prints the prompt, reads an edited and echoed line up to Enter, then ends the line.

@@ -26,12 +26,22 @@ std::string joinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+bool exists(const std::string& folder, const std::string& name) {
+  struct stat st;
+  return lstat(joinPath(folder, name).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string matchEntry(const std::string& folder, const std::string& name) {
-  struct stat st;
-  if (lstat(joinPath(folder, name).c_str(), &st) == 0) return name;
+  if (exists(folder, name)) return name;
   std::vector<std::string> matches = entriesMatching(folder, name);
+  return matches.empty() ? name : matches.front();
+}
+
+std::string matchEntry(const std::string& folder, const std::string& name,
+                       const std::vector<std::string>& matches) {
+  if (exists(folder, name)) return name;
   return matches.empty() ? name : matches.front();
 }
 
@@ -55,9 +65,9 @@ std::string nativePath(std::string_view dos) {
   std::string path(dos);
   for (char& c : path)
     if (c == '\\') c = '/';
-  std::string resolved = path[0] == '/' ? "/" : "";
-  std::size_t at = 0;
-  while (at < path.size()) {
+  // The parts as written, with the point rule.
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < path.size();) {
     std::size_t slash = path.find('/', at);
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(at, slash - at);
@@ -66,11 +76,19 @@ std::string nativePath(std::string_view dos) {
     if (part != "." && part != "..") {
       std::size_t last = part.find_last_not_of('.');
       if (last != std::string::npos) part.erase(last + 1);
-      part = matchEntry(resolved, part);
     }
-    resolved = joinPath(resolved, part);
+    parts.push_back(std::move(part));
   }
+  const std::string root = path[0] == '/' ? "/" : "";
+  std::string resolved = root;
+  for (const std::string& part : parts) resolved = joinPath(resolved, part);
   if (resolved.empty()) raiseRunError(52);
+  // A path that is there as written is every part's exact match: one look instead of one a part.
+  struct stat st;
+  if (lstat(resolved.c_str(), &st) == 0) return resolved;
+  resolved = root;
+  for (const std::string& part : parts)
+    resolved = joinPath(resolved, part == "." || part == ".." ? part : matchEntry(resolved, part));
   return resolved;
 }
 

@@ -17,6 +17,10 @@ std::string nativePath(std::string_view dos);
 /// the name itself when it exists, else the first entry in byte order that differs from it only
 /// in letter case, else the name as written.
 std::string matchEntry(const std::string& folder, const std::string& name);
+/// The same, for a name whose entries in some letter case are known already (entriesMatching):
+/// the folder is not read again.
+std::string matchEntry(const std::string& folder, const std::string& name,
+                       const std::vector<std::string>& matches);
 /// Every entry of a native folder ("" for the current one) that is this name in some letter
 /// case, sorted.
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view name);

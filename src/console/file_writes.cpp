@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +13,15 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <utility>
 
+#include "console/end_signals.h"
 #include "console/file_system.h"
 #include "console/line_rules.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
+#include "console/write_all.h"
 
 namespace qcar {
 namespace {
@@ -33,44 +34,15 @@ constexpr off_t kEndMarkWindow = 128;
 // long has hung.
 constexpr auto kAppendLockPatience = std::chrono::seconds(2);
 
-// The terminal's handlers for these signals leave through _exit wherever the program is. While
-// a file is half-written they wait the moment it takes to finish or undo the write, so that
-// such an end leaves no half line and no temporary behind; nothing waits for a key meanwhile.
-// SIGKILL cannot wait: what it leaves is a temporary that nobody takes for the real file.
-int holdDepth = 0;
-sigset_t maskBeforeHold;
-
-void holdEndSignals() {
-  if (holdDepth++ > 0) return;
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, sig);
-  sigprocmask(SIG_BLOCK, &ending, &maskBeforeHold);
-}
-
-void releaseEndSignals() {
-  if (--holdDepth > 0) return;
-  sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
-}
-
-class SignalHold {
- public:
-  SignalHold() { holdEndSignals(); }
-  ~SignalHold() { releaseEndSignals(); }
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-};
-
+// getentropy rather than std::random_device, which asks the processor whether it has RDRAND
+// first: in a virtual machine that question costs more than the system call.
 unsigned uniqueNumber() {
   static unsigned counter = 0;
   unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-  try {
-    std::random_device device;
-    return device() ^ seed;
-  } catch (const std::exception&) {
-    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return static_cast<unsigned>(now) ^ seed;
-  }
+  unsigned random = 0;
+  if (getentropy(&random, sizeof random) == 0) return random ^ seed;
+  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return static_cast<unsigned>(now) ^ seed;
 }
 
 constexpr std::string_view kTemporaryStart = ".qcar-";
@@ -313,21 +285,6 @@ void dropReplacement(Replacement& replacement) {
   releaseEndSignals();
 }
 
-int openOrCreate(const std::string& path, int flags) {
-  FileSystem& fs = fileSystem();
-  for (int tries = 0; tries < 8; ++tries) {
-    int fd = uninterrupted([&] { return fs.open(path.c_str(), flags, 0); });
-    if (fd >= 0 || errno != ENOENT) return fd;
-    fd = uninterrupted([&] { return fs.open(path.c_str(), flags | O_CREAT | O_EXCL, 0666); });
-    if (fd >= 0 || errno != EEXIST) return fd;
-    // Made by another a moment ago (open it), or a link that leads nowhere (leave it).
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) break;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 // Any record lock of another process on the bytes before the append lock's: its data, or all
 // of the file (l_len 0 runs to the end and beyond). F_GETLK never reports our own locks.
 bool foreignRecordLock(int fd) {
@@ -339,20 +296,19 @@ bool foreignRecordLock(int fd) {
   return fileSystem().recordLock(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
+void refuseRecordLocked(int fd) {
+  if (foreignRecordLock(fd)) raiseRunError(70);
+}
+
 int writeWholly(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = fileSystem().write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
+  return writeAll(fd, data, WhenFull::Stop, [](int to, const void* bytes, std::size_t size) {
+    return fileSystem().write(to, bytes, size);
+  });
 }
 
 void appendWholly(int fd, std::string_view data, std::string_view lineEnd) {
   if (data.empty()) return;
-  SignalHold hold;
+  EndSignalHold hold;
   AppendLock lock(fd);
   struct stat st;
   if (fstat(fd, &st) != 0) raiseNative(errno, NativeCause::Write);

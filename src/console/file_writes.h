@@ -30,15 +30,13 @@ void finishReplacement(Replacement& replacement);
 /// Closes and removes an unfinished file. Never fails.
 void dropReplacement(Replacement& replacement);
 
-/// Opens path with these flags, creating it when missing with O_EXCL, so that a link that
-/// leads nowhere is never followed to create its target. Gives -1 with errno set on failure;
-/// EEXIST then means that such a link stands at path.
-int openOrCreate(const std::string& path, int flags);
-
 /// True when another program holds a record lock anywhere on the file.
 bool foreignRecordLock(int fd);
+/// Raises 70 when another program holds a record lock anywhere on the file.
+void refuseRecordLocked(int fd);
 
-/// Writes all the bytes, as many write calls as that takes; gives 0 or the errno that stopped it.
+/// writeAll through the file seam, stopping where the file takes nothing: gives 0 or the errno
+/// that stopped it.
 int writeWholly(int fd, std::string_view data);
 
 /// Appends the data in one write under the append lock: from an end mark (Ctrl-Z) in the last

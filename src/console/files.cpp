@@ -1,20 +1,24 @@
-// Numbered files on POSIX: flock sharing, buffered line reading; output files put in place
-// whole, appends all or nothing (file_writes.cpp).
+// Numbered files on POSIX: the file table, flock sharing, buffered line reading that starts from
+// the nearest line mark (line_marks.cpp); output files put in place whole, appends all or
+// nothing (file_writes.cpp).
 #include "console/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <vector>
+#include <new>
+#include <optional>
 
 #include "console/dos_path.h"
+#include "console/file_opening.h"
 #include "console/file_system.h"
 #include "console/file_writes.h"
+#include "console/line_marks.h"
 #include "console/line_scan.h"
 #include "console/native_errors.h"
 #include "console/run_error.h"
@@ -23,8 +27,19 @@ namespace qcar {
 namespace {
 
 constexpr int kMaxFiles = 255;
-constexpr std::size_t kReadBuffer = 256 * 1024;
+// Reads go through a small buffer, and a large file's through a large one: each new page of a
+// buffer costs a fault, more than the reads a small buffer adds to a file of a few megabytes.
+constexpr std::size_t kReadBuffer = 32 * 1024;
+constexpr std::size_t kLargeReadBuffer = 256 * 1024;
+constexpr off_t kLargeFile = 2 * 1024 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+// Read buffers start on a page, as the file's pages do in the page cache: a copy between the two
+// at different offsets in their pages runs at a fraction of the speed on some processors.
+constexpr std::align_val_t kPage{4096};
+struct AlignedDelete {
+  void operator()(unsigned char* p) const { ::operator delete[](p, kPage); }
+};
 
 struct OpenFile {
   int fd = -1;  // -1 for random access to a name whose link leads nowhere: length 0
@@ -32,7 +47,8 @@ struct OpenFile {
   dev_t device = 0;
   ino_t inode = 0;
   // Reading.
-  std::unique_ptr<unsigned char[]> buffer;
+  std::unique_ptr<unsigned char[], AlignedDelete> buffer;
+  std::size_t bufferSize = 0;
   std::size_t pos = 0;
   std::size_t end = 0;
   off_t bufferOffset = 0;  // where buffer[0] stands in the file
@@ -41,7 +57,6 @@ struct OpenFile {
   LineScanState scan;
   // Writing.
   std::string pending;
-  long long column = 0;
   Replacement replacement;  // output: the new file, put in place when closed
   bool failed = false;      // output: a write failed, so the new file is never put in place
 };
@@ -95,12 +110,6 @@ void write(OpenFile& f, std::string_view data) {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);
   }
-  for (unsigned char b : data) {
-    if (b == '\r')
-      f.column = 0;
-    else if (b >= 32)
-      ++f.column;
-  }
 }
 
 OpenFile& reader(int number) {
@@ -114,7 +123,7 @@ bool refill(OpenFile& f) {
   if (f.pos < f.end) return true;
   if (f.exhausted) return false;
   for (;;) {
-    ssize_t n = fileSystem().read(f.fd, f.buffer.get(), kReadBuffer);
+    ssize_t n = fileSystem().read(f.fd, f.buffer.get(), f.bufferSize);
     if (n < 0) {
       if (errno == EINTR) continue;
       raiseNative(errno, NativeCause::Read);
@@ -128,68 +137,22 @@ bool refill(OpenFile& f) {
   }
 }
 
-// The line-mark cache. Counting a file from its start leaves a mark every so many lines: where
-// a line begins, just after the line end before it, with the state of the rules there. The
-// chooser counts a file and then reads forward to the line it drew, so reading forward can
-// start from the nearest mark instead of the file's start, as long as the file is still the one
-// that was counted.
-constexpr std::uint64_t kLinesPerMark = 16384;
-
-// What keys the cache: the file (device and inode) and its state (size, last change of the
-// data, last change of the inode). A file replaced, renamed over, grown, cut or written since
-// the count differs in one of them, so its marks are never used; ctime also catches a write
-// that kept the size and set the mtime back.
-struct FileVersion {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const FileVersion& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
-struct LineMark {
-  std::uint64_t line;  // lines before this place
-  off_t offset;
-  LineScanState state;  // whether the line end was a CR, whose LF may follow
-};
-
-struct LineMarkCache {
-  FileVersion version;
-  std::vector<LineMark> marks;
-};
-
-// The marks of the last file counted from its start; one file's worth, replaced by each count.
-LineMarkCache lineMarkCache;
-
-bool versionOf(int fd, FileVersion& version) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-  return true;
-}
-
 // Moves a file that has not been read yet to the last mark at or before this line; gives the
 // number of lines that lie before the new reading position.
 std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
-  if (!f.untouched || lineMarkCache.marks.empty()) return 0;
-  FileVersion now;
-  if (!versionOf(f.fd, now) || !(now == lineMarkCache.version)) return 0;
-  const LineMark* best = nullptr;
-  for (const LineMark& mark : lineMarkCache.marks) {
-    if (mark.line > line) break;
-    best = &mark;
-  }
-  if (!best || lseek(f.fd, best->offset, SEEK_SET) != best->offset) return 0;
-  f.bufferOffset = best->offset;
+  if (!f.untouched) return 0;
+  std::optional<LineMark> mark = lineMarkBefore(f.fd, line);
+  if (!mark) return 0;
+  // From the start of the mark's page, so that the reads keep to the pages of the page cache.
+  off_t page = mark->offset - mark->offset % static_cast<off_t>(kPage);
+  if (lseek(f.fd, page, SEEK_SET) != page) return 0;
+  f.bufferOffset = page;
   f.pos = f.end = 0;
   f.untouched = false;
-  f.scan = best->state;
-  return best->line;
+  f.scan = mark->state;
+  auto before = static_cast<std::size_t>(mark->offset - page);
+  if (before > 0 && refill(f)) f.pos = std::min(before, f.end);
+  return mark->line;
 }
 
 // Reads past what the rules drop before the next line (NULs, the LF of a CR LF); true when a
@@ -210,22 +173,6 @@ bool settle(OpenFile& f) {
     f.scan = next;
   }
   return false;
-}
-
-int openUninterrupted(const std::string& path, int flags) {
-  return uninterrupted([&] { return fileSystem().open(path.c_str(), flags, 0); });
-}
-
-void lockOrRefuse(int fd, FileSharing sharing) {
-  int how = (sharing == FileSharing::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (fileSystem().flock(fd, how) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
-      fileSystem().close(fd);
-      raiseRunError(70);
-    }
-    return;  // a file system without locks: nothing to share with
-  }
 }
 
 }  // namespace
@@ -259,10 +206,9 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     return;
   }
 
-  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
   if (mode == FileMode::Input) {
-    fd = openUninterrupted(path, kFlags | O_RDONLY);
+    fd = openExisting(path, O_RDONLY);
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
     if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
   } else {
@@ -270,14 +216,14 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
                     : access == FileAccess::Read  ? O_RDONLY
                     : access == FileAccess::Write ? O_WRONLY
                                                   : O_RDWR;
-    fd = openOrCreate(path, kFlags | openFlags);
+    fd = openOrCreate(path, kOpenFlags | openFlags);
     int err = errno;
     // Random access only ever measures a file or makes sure it exists, so one that may not be
     // written (a shared, read-only tagline collection) is opened to be read instead. When
     // that fails too, the refusal is what to report: a missing file in a folder that may not
     // be written is refused access, not a missing folder.
     if (fd < 0 && mode == FileMode::RandomAccess && (err == EACCES || err == EROFS || err == EPERM))
-      fd = openUninterrupted(path, kFlags | O_RDONLY);
+      fd = openExisting(path, O_RDONLY);
     if (fd < 0 && err == EEXIST && mode == FileMode::RandomAccess) {
       // A link that leads nowhere: nothing to measure, and nothing is created through it.
       table[number] = std::move(f);
@@ -286,31 +232,23 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     // EEXIST: a link that leads nowhere is no file to append to, and none is made through it.
     if (fd < 0) raiseNative(err == EEXIST ? EACCES : err, NativeCause::Open);
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    fileSystem().close(fd);
-    raiseNative(err, NativeCause::Open);
-  }
+  OpenedFile opened(fd);
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
-  if (!(S_ISREG(st.st_mode) || (mode == FileMode::Append && S_ISCHR(st.st_mode)))) {
-    fileSystem().close(fd);
-    raiseRunError(75);
-  }
+  struct stat st = statusOfOpened(fd, mode == FileMode::Append);
   // Our own earlier open of the same file already holds the lock against everyone else.
-  if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing);
+  if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing != FileSharing::Shared);
   // Another program's record lock on a file to be appended to is a conflict at once too.
-  if (mode == FileMode::Append && foreignRecordLock(fd)) {
-    fileSystem().close(fd);
-    raiseRunError(70);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == FileMode::Append) refuseRecordLocked(fd);
+  blockingAgain(fd, st);
 
-  f->fd = fd;
+  f->fd = opened.release();
   f->device = st.st_dev;
   f->inode = st.st_ino;
-  if (mode == FileMode::Input) f->buffer.reset(new unsigned char[kReadBuffer]);
+  if (mode == FileMode::Input) {
+    f->bufferSize = st.st_size > kLargeFile ? kLargeReadBuffer : kReadBuffer;
+    f->buffer.reset(new (kPage) unsigned char[f->bufferSize]);
+  }
   table[number] = std::move(f);
 }
 
@@ -413,19 +351,20 @@ void skipLines(int number, std::uint64_t count) {
 
 std::uint64_t countLines(int number) {
   OpenFile& f = reader(number);
-  LineMarkCache counted;
-  bool marking = f.untouched && versionOf(f.fd, counted.version);
+  LineMarker marker(f.untouched ? f.fd : -1);
   std::uint64_t ends = 0;
   f.scan.lineOpen = false;
   while (refill(f)) {
-    std::uint64_t limit = marking ? ends + kLinesPerMark : UINT64_MAX;
+    // The next multiple of kLinesPerMark, however many buffers the lines up to it fill.
+    std::uint64_t limit =
+        marker.marking() ? (ends / kLinesPerMark + 1) * kLinesPerMark : UINT64_MAX;
     f.pos += scanLineEnds(f.buffer.get() + f.pos, f.end - f.pos, f.scan, limit, ends);
-    if (marking && ends == limit)
-      counted.marks.push_back({ends, f.bufferOffset + static_cast<off_t>(f.pos), f.scan});
+    if (marker.marking() && ends == limit)
+      marker.mark(ends, f.bufferOffset + static_cast<off_t>(f.pos), f.scan);
   }
   if (f.scan.lineOpen) ++ends;
   f.scan.lineOpen = false;
-  if (marking) lineMarkCache = std::move(counted);
+  marker.keep();
   return ends;
 }
 
@@ -454,19 +393,6 @@ void writeLine(int number, std::string_view text) {
   std::string line(text);
   line += "\r\n";
   write(fileFor(number), line);
-}
-
-void tabTo(int number, int column) {
-  OpenFile& f = fileFor(number);
-  if (column <= 1) return;
-  std::string blanks;
-  long long at = f.column;
-  if (at > column - 1) {
-    blanks = "\r\n";
-    at = 0;
-  }
-  blanks.append(static_cast<std::size_t>(column - 1 - at), ' ');
-  write(f, blanks);
 }
 
 }  // namespace qcar

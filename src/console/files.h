@@ -59,7 +59,5 @@ std::int64_t fileLength(int number);
 void writeText(int number, std::string_view text);
 /// Writes the text, then CR LF.
 void writeLine(int number, std::string_view text);
-/// Writes blanks until the file's column is column - 1, after a CR LF when already past it.
-void tabTo(int number, int column);
 
 }  // namespace qcar

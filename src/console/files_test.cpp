@@ -112,14 +112,21 @@ TEST_F(FilesTest, ReadingForwardAfterACountGivesTheSameLines) {
       bytes += lineOf(i, shift) + (i % 1000 == 500 ? "\r\0\n"s : endings[i % 4]);
     return bytes;
   };
-  writeFile("many.txt", fileOf(0));
+  const std::string bytes = fileOf(0);
+  writeFile("many.txt", bytes);
+  testing::FaultyDisk disk;  // counts the bytes read
   for (std::uint64_t k : {0u, 1u, 16383u, 16384u, 16385u, 40000u, 65536u, 69999u}) {
     openFile("many.txt", 8, FileMode::Input, FileAccess::Read, FileSharing::Shared);
     EXPECT_EQ(countLines(8), 70000u);
     closeFile(8);
     openFile("many.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+    std::int64_t readBefore = disk.bytesRead;
     skipLines(1, k);
     EXPECT_EQ(readLine(1), lineOf(static_cast<int>(k), 0)) << k;
+    // Far into the file, reading starts at a mark: a buffer or so, never the way from the start.
+    if (k >= 40000) {
+      EXPECT_LT(disk.bytesRead - readBefore, static_cast<std::int64_t>(bytes.size() / 2)) << k;
+    }
     closeFile(1);
   }
   // A file changed after the count is read from its start again.
@@ -130,6 +137,27 @@ TEST_F(FilesTest, ReadingForwardAfterACountGivesTheSameLines) {
   openFile("many.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
   skipLines(1, 50000);
   EXPECT_EQ(readLine(1), lineOf(50000, 5));
+}
+
+// Marks fall every so many lines however few of them a read buffer holds: here a file large
+// enough for the large buffer, of lines long enough that one holds a few thousand.
+TEST_F(FilesTest, ACountLeavesMarksHoweverFewLinesABufferHolds) {
+  constexpr int kLines = 40000;
+  std::string bytes;
+  for (int i = 0; i < kLines; ++i) {
+    std::string number = std::to_string(i);
+    bytes += number + std::string(100 - number.size(), 'q') + "\r\n";
+  }
+  writeFile("long.txt", bytes);
+  testing::FaultyDisk disk;  // counts the bytes read
+  openFile("long.txt", 8, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  EXPECT_EQ(countLines(8), static_cast<std::uint64_t>(kLines));
+  closeFile(8);
+  openFile("long.txt", 1, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  std::int64_t readBefore = disk.bytesRead;
+  skipLines(1, kLines - 1);
+  EXPECT_EQ(readLine(1).substr(0, 5), std::to_string(kLines - 1));
+  EXPECT_LT(disk.bytesRead - readBefore, static_cast<std::int64_t>(bytes.size() / 2));
 }
 
 TEST_F(FilesTest, ALineLongerThanTheStringLimitIsError14) {
@@ -374,23 +402,6 @@ TEST_F(FilesTest, AFolderThatRefusesWritingIs75) {
     closeFile(1);
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT"}));
   }
-}
-
-TEST_F(FilesTest, OutputEmptiesAndTabsByTheFileColumn) {
-  writeFile("out.txt", "old contents that are longer\r\n");
-  openFile("out.txt", 20, FileMode::Output, FileAccess::Write, FileSharing::Shared);
-  writeText(20, "abc");
-  tabTo(20, 10);  // column 3 to 9
-  writeText(20, "|\r");
-  tabTo(20, 5);  // CR reset the column
-  writeText(20, "|\n");
-  tabTo(20, 3);  // LF does not move it: already past, so a line end first
-  writeText(20, "|");
-  tabTo(20, 1);
-  tabTo(20, 0);
-  EXPECT_EQ(fileLength(20), 22);
-  closeFile(20);
-  EXPECT_EQ(readFile("out.txt"), "abc      |\r    |\n\r\n  |");
 }
 
 TEST_F(FilesTest, OutputIsPutInPlaceWholeWhenClosed) {

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "console/caller_name.h"
 #include "console/dos_path.h"
+#include "console/file_opening.h"
 #include "console/file_system.h"
 #include "console/letter_case.h"
 #include "console/line_rules.h"
@@ -50,13 +50,11 @@ std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoK
     std::string path = folder.empty() ? entry : folder + "/" + entry;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    FileSystem& system = fileSystem();
-    int fd = uninterrupted(
-        [&] { return system.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); });
-    if (fd < 0) return "";
+    OpenedFile file(openExisting(path, O_RDONLY));
+    if (file.fd() < 0) return "";
     std::string bytes(kMostInfoBytes, '\0');
-    ssize_t got = uninterrupted([&] { return system.read(fd, bytes.data(), bytes.size()); });
-    system.close(fd);
+    ssize_t got =
+        uninterrupted([&] { return fileSystem().read(file.fd(), bytes.data(), bytes.size()); });
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     std::vector<std::string> lines = linesOf(bytes);
     return lines.size() >= kind.line ? lines[kind.line - 1] : "";

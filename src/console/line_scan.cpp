@@ -15,6 +15,7 @@
 #endif
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(QCAR_SCAN_PORTABLE) && \
     !defined(QCAR_SCAN_NO_AVX2)
+#include <cpuid.h>
 #include <immintrin.h>
 #define QCAR_AVX2 1
 #endif
@@ -111,8 +112,10 @@ std::size_t scanBlocks(const unsigned char* bytes, std::size_t size, LineScanSta
 }
 
 // Whole chunks are counted at the speed of memory when they are plain: no NUL and no Ctrl-Z.
-// Each function reads p[-1] as well, and n is a multiple of 32.
+// Each function reads p[-1] as well, and n is a multiple of 32. A chunk is kChunk bytes, or the
+// whole 64-byte blocks left in the bytes given, down to kShortestChunk.
 constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kShortestChunk = 256;
 using PlainCounter = bool (*)(const unsigned char* p, std::size_t n, std::uint64_t& lineEnds);
 
 #if defined(QCAR_AVX2)
@@ -173,9 +176,26 @@ bool countPlainSse2(const unsigned char* p, std::size_t n, std::uint64_t& lineEn
 }
 #endif
 
+#if defined(QCAR_AVX2)
+// AVX2 that the processor has and the system keeps across task switches (OSXSAVE, and XGETBV's
+// SSE and AVX state bits). Asked here at the first count rather than through
+// __builtin_cpu_supports, whose constructor asks the processor a dozen questions at every start,
+// each one a trip to the hypervisor in a virtual machine.
+bool hasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & (kOsxsave | kAvx)) != (kOsxsave | kAvx))
+    return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & kAvx2) != 0;
+}
+#endif
+
 PlainCounter plainCounter() {
 #if defined(QCAR_AVX2)
-  if (__builtin_cpu_supports("avx2")) return countPlainAvx2;
+  if (hasAvx2()) return countPlainAvx2;
 #endif
 #if defined(QCAR_SSE2)
   return countPlainSse2;
@@ -184,7 +204,11 @@ PlainCounter plainCounter() {
 #endif
 }
 
-const PlainCounter kCountPlain = plainCounter();
+// The counter for this machine, chosen at the first count.
+PlainCounter countPlain() {
+  static const PlainCounter counter = plainCounter();
+  return counter;
+}
 
 }  // namespace
 
@@ -192,21 +216,23 @@ std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanS
                          std::uint64_t limit, std::uint64_t& ends) {
   constexpr std::size_t kHead = 16;
   std::size_t i = 0;
-  while (kCountPlain && size - i >= kHead + kChunk && !state.ended && ends < limit) {
+  const PlainCounter counter = size >= kHead + kShortestChunk ? countPlain() : nullptr;
+  while (counter && size - i >= kHead + kShortestChunk && !state.ended && ends < limit) {
     // A few bytes by the rules first, so that the chunk's first byte has a byte before it.
     i += scanLineEndsSlowly(bytes + i, kHead, state, limit, ends);
     if (state.ended || ends >= limit) return i;
     const unsigned char* p = bytes + i;
+    std::size_t n = std::min(kChunk, (size - i) / 64 * 64);
     // The counter takes an LF at the chunk's start for a CR's when the byte before is a CR;
     // the state says whether it is (a NUL may stand between them).
     bool joinsPlainly = !(p[0] == kLf && state.dropLineFeed != (p[-1] == kCr));
     std::uint64_t found = 0;
-    if (joinsPlainly && kCountPlain(p, kChunk, found) && ends + found < limit) {
+    if (joinsPlainly && counter(p, n, found) && ends + found < limit) {
       ends += found;
-      i += kChunk;
-      settleAfterPlain(p[kChunk - 1], state);
+      i += n;
+      settleAfterPlain(p[n - 1], state);
     } else {
-      i += scanBlocks(p, kChunk, state, limit, ends);
+      i += scanBlocks(p, n, state, limit, ends);
     }
   }
   return i + scanBlocks(bytes + i, size - i, state, limit, ends);

@@ -2,13 +2,12 @@
 #include "console/message_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "console/file_opening.h"
 #include "console/file_system.h"
 #include "console/file_writes.h"
 #include "console/native_errors.h"
@@ -24,40 +23,28 @@ constexpr std::size_t kChunk = 4096;
 // An open message file, closed on every way out.
 class MessageFd {
  public:
-  MessageFd(const std::string& path, int flags) {
-    // Never O_CREAT: a missing message is an aborted one. O_NONBLOCK keeps a FIFO from waiting
-    // for a writer; it is no regular file and refused below.
-    fd_ = uninterrupted([&] {
-      return fileSystem().open(path.c_str(), flags | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
-    });
-    if (fd_ < 0) raiseNative(errno, NativeCause::OpenInput);
-    struct stat st;
-    int code = fstat(fd_, &st) != 0   ? codeForNative(errno, NativeCause::Open)
-               : !S_ISREG(st.st_mode) ? 75
-                                      : 0;
-    if (code != 0) {
-      fileSystem().close(fd_);
-      raiseRunError(code);
-    }
-    size_ = st.st_size;
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // Never created: a missing message is an aborted one. A FIFO is no regular file: refused.
+  MessageFd(const std::string& path, int flags) : file_(openExisting(path, flags)) {
+    if (file_.fd() < 0) raiseNative(errno, NativeCause::OpenInput);
+    struct stat status = statusOfOpened(file_.fd(), false);
+    size_ = status.st_size;
+    blockingAgain(file_.fd(), status);
   }
-  ~MessageFd() { fileSystem().close(fd_); }
   MessageFd(const MessageFd&) = delete;
   MessageFd& operator=(const MessageFd&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return file_.fd(); }
   off_t size() const { return size_; }
   std::string read(off_t from, off_t count) const {
     std::string bytes(static_cast<std::size_t>(count), '\0');
     ssize_t got = uninterrupted(
-        [&] { return fileSystem().readAt(fd_, bytes.data(), bytes.size(), from); });
+        [&] { return fileSystem().readAt(fd(), bytes.data(), bytes.size(), from); });
     if (got < 0) raiseNative(errno, NativeCause::Read);
     bytes.resize(static_cast<std::size_t>(got));
     return bytes;
   }
 
  private:
-  int fd_ = -1;
+  OpenedFile file_;
   off_t size_ = 0;
 };
 
@@ -109,10 +96,8 @@ MessageFacts readMessageFacts(const std::string& path) {
 
 void appendToMessage(const std::string& path, std::string_view block) {
   MessageFd message(path, O_RDWR | O_APPEND);
-  if (uninterrupted([&] { return fileSystem().flock(message.fd(), LOCK_SH | LOCK_NB); }) != 0 &&
-      errno == EWOULDBLOCK)
-    raiseRunError(70);  // any other failure: a file system without locks, nothing to share with
-  if (foreignRecordLock(message.fd())) raiseRunError(70);
+  lockOrRefuse(message.fd(), false);
+  refuseRecordLocked(message.fd());
   std::string lineEnd = firstLineEnd(message);
   if (lineEnd == "\r\n")
     appendWholly(message.fd(), block);

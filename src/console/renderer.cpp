@@ -278,6 +278,8 @@ class FrameDrawer {
   // Takes the cursor to row r, column c the cheapest way.
   void moveTo(State& s, int r, int c) {
     Cursor& at = s.cursor;
+    // Already there, as after every glyph but a row's last: no way costs less than none.
+    if (at.row == r && at.column == c) return;
     std::string jump = cursorTo(r, c);
     Way best{jump, 0, jump.size()};
     if (at.row > 0) {

@@ -1,8 +1,10 @@
-// Raising a run-time error.
+// Raising a run-time error, and ending the program.
 #include "console/run_error.h"
 
 namespace qcar {
 
 void raiseRunError(int code) { throw RunError{code}; }
+
+void endProgram() { throw ProgramEnd{0}; }
 
 }  // namespace qcar

@@ -15,5 +15,7 @@ struct ProgramEnd {
 
 /// Raises the run-time error with this number.
 [[noreturn]] void raiseRunError(int code);
+/// Ends the program: unwinds to main, which closes every file and exits with status 0.
+[[noreturn]] void endProgram();
 
 }  // namespace qcar

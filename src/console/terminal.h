@@ -1,5 +1,5 @@
 // The real terminal: raw keyboard, the screen shown through the renderer, and the restore on
-// every way out.
+// every way out (terminal_signals.h, terminal_hand_back.h).
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/screen_model.h"
 #include "console/terminal_profile.h"
 
 namespace qcar {
-
-/// The charset that --charset=auto means for this locale and TERM.
-Charset detectCharset();
 
 /// Standard input and output as a terminal. Raw mode is set here and undone in the destructor;
 /// signals restore the terminal too.
@@ -29,7 +25,7 @@ class Terminal : public KeySource, public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  std::optional<std::string> nextKey(bool wait) override;
+  std::optional<std::string> nextKey() override;
   void show(const ScreenModel& screen) override;
 
  private:
@@ -40,8 +36,8 @@ class Terminal : public KeySource, public Display {
   void takeSignals();
   /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
   void redraw();
-  /// Writes bytes to standard output whole, and says whether it could; a terminal that is
-  /// gone is remembered.
+  /// Writes bytes to standard output whole, waiting for a slow terminal, and says whether it
+  /// could; a terminal that is gone is remembered.
   bool writeOut(const std::string& bytes);
   /// Writes a frame, keeping what the restore needs to know of it for the signal handlers.
   void writeFrame(Frame frame);

@@ -1,5 +1,4 @@
-// Tests of the terminal: the charset choice, keys through pipes, and the restore on the way out,
-// signals included.
+// Tests of the terminal: keys through pipes, and the restore on the way out, signals included.
 #include "console/terminal.h"
 
 #include <fcntl.h>
@@ -19,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <clocale>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -40,53 +38,6 @@ namespace {
 
 using testing::count;
 using testing::withoutSequences;
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST(DetectCharset, Utf8LocaleUnlessTermNamesAPcTerminal) {
-  struct Row {
-    const char* locale;
-    const char* term;
-    Charset charset;
-  };
-  const Row rows[] = {
-      {"C.UTF-8", "xterm-256color", Charset::Utf8},
-      {"C.UTF-8", "tmux-256color", Charset::Utf8},
-      {"C.UTF-8", "syncterm", Charset::Cp437},
-      {"C.UTF-8", "ansi-bbs", Charset::Cp437},
-      {"C.UTF-8", "ansi", Charset::Cp437},
-      {"C.UTF-8", "pcansi", Charset::Cp437},
-      {"C.UTF-8", "scoansi", Charset::Cp437},
-      {"C", "xterm", Charset::Cp437},
-      {"POSIX", "xterm-256color", Charset::Cp437},
-  };
-  std::string before = std::setlocale(LC_CTYPE, nullptr);
-  for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.locale) + " " + r.term);
-    ScopedEnv locale("LC_ALL", r.locale);
-    ScopedEnv term("TERM", r.term);
-    EXPECT_EQ(detectCharset(), r.charset);
-    // Only a look: the program's own locale is left alone.
-    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
-  }
-}
 
 // Standard input and output of this process on pipes for the length of a scope. Checks belong
 // after the scope: while it lasts, what the test framework prints goes into the pipe.
@@ -147,8 +98,8 @@ using Keys = std::vector<std::string>;
 // All the keys up to the end, and whether the end stays the end.
 Keys keysUntilTheEnd(Terminal& terminal, bool& endStays) {
   Keys keys;
-  while (std::optional<std::string> key = terminal.nextKey(true)) keys.push_back(*key);
-  endStays = !terminal.nextKey(true) && !terminal.nextKey(false);
+  while (std::optional<std::string> key = terminal.nextKey()) keys.push_back(*key);
+  endStays = !terminal.nextKey() && !terminal.nextKey();
   return keys;
 }
 
@@ -179,27 +130,21 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
   }
 }
 
-TEST(Terminal, WithoutWaitingAnswersAtOnce) {
-  std::optional<std::string> none, typed, esc;
+TEST(Terminal, ALoneEscSettlesByItsTimeoutWithTheInputOpen) {
+  std::optional<std::string> esc;
   {
     PipedStdio stdio;
     Terminal terminal(kBbsProfile, 0);
-    none = terminal.nextKey(false);
-    stdio.type("x");
-    typed = terminal.nextKey(false);
-    // A waiting read settles a lone Esc by its timeout, with the input still open.
     stdio.type("\x1b");
-    esc = terminal.nextKey(true);
+    esc = terminal.nextKey();
   }
-  EXPECT_EQ(none, "");
-  EXPECT_EQ(typed, "x");
   EXPECT_EQ(esc, "\x1b");
 }
 
 // The caller gone ends the program at once: keys typed before it are not handed out.
-std::optional<int> endOf(Terminal& terminal, bool wait) {
+std::optional<int> endOf(Terminal& terminal) {
   try {
-    terminal.nextKey(wait);
+    terminal.nextKey();
   } catch (const ProgramEnd& end) {
     return end.status;
   }
@@ -207,15 +152,15 @@ std::optional<int> endOf(Terminal& terminal, bool wait) {
 }
 
 TEST(Terminal, IdleLimitIsTheCallerGone) {
-  std::optional<int> waited, polled;
+  std::optional<int> waited, again;
   {
     PipedStdio stdio;
     Terminal terminal(kModernProfile, 1);
-    waited = endOf(terminal, true);
-    polled = endOf(terminal, false);
+    waited = endOf(terminal);
+    again = endOf(terminal);
   }
   EXPECT_EQ(waited, 0);
-  EXPECT_EQ(polled, 0);
+  EXPECT_EQ(again, 0);
 }
 
 TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
@@ -227,7 +172,7 @@ TEST(Terminal, OutputNobodyReadsIsTheCallerGone) {
     stdio.closeOutput();
     ScreenModel model;
     terminal.show(model);
-    ended = endOf(terminal, true);
+    ended = endOf(terminal);
   }
   EXPECT_EQ(ended, 0);
 }
@@ -417,7 +362,7 @@ class ChildOnPty {
       terminal.show(model);
       if (write(ready_[1], "r", 1) != 1) _exit(91);
       while (busy) pause();
-      while (std::optional<std::string> key = terminal.nextKey(true)) {
+      while (std::optional<std::string> key = terminal.nextKey()) {
         // Each key is echoed as the model would show it.
         model.printText(*key == "\r" ? std::string("<CR>") : *key);
         terminal.show(model);
@@ -662,15 +607,19 @@ TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
 #endif
 }
 
-// Makes every fcntl F_SETFL of this process fail with EPERM, as a sandbox may; false where
-// that cannot be done here.
+// Makes every fcntl F_SETFL of this process, and every pipe2 that asks for O_NONBLOCK, fail
+// with EPERM, as a sandbox may; false where that cannot be done here.
 bool refuseNonBlockingModes() {
-#if defined(__linux__) && defined(__NR_fcntl) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__linux__) && defined(__NR_fcntl) && defined(__NR_pipe2) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 2),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETFL, 3, 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pipe2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_NONBLOCK, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
@@ -701,11 +650,11 @@ TEST(Terminal, KeysAndSignalsWithAWakePipeThatStaysBlocking) {
     model.printText("waiting");
     terminal.show(model);
     std::string typed;
-    for (int i = 0; i < 2; ++i) typed += terminal.nextKey(true).value_or("");
+    for (int i = 0; i < 2; ++i) typed += terminal.nextKey().value_or("");
     if (typed != "ab") _exit(90);
     if (write(told[1], "r", 1) != 1) _exit(91);
     try {
-      terminal.nextKey(true);
+      terminal.nextKey();
     } catch (const ProgramEnd& end) {
       _exit(end.status);
     }

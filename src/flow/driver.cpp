@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/command_tail.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
 #include "console/run_error.h"
 #include "flow/error_report.h"
@@ -84,8 +84,7 @@ void chooseTag() {
   if (commandTail() == "/?") showHelp();
   checkMessage();
   setColor(8);
-  printText("[Reading Configuration File...]");
-  locate(std::nullopt, 1);
+  printStatus("[Reading Configuration File...]");
   loadSettings();
   checkTaglineFile();
   chooseTag();

@@ -1,6 +1,7 @@
 // qcar: puts a tagline under a BBS message. Reads the program's own options, then runs on the
 // real terminal.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,10 +12,11 @@
 #include <vector>
 
 #include "console/caller_name.h"
+#include "console/command_tail.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/environment.h"
 #include "console/terminal.h"
+#include "console/terminal_charset.h"
 #include "console/terminal_profile.h"
 #include "flow/driver.h"
 #include "flow/options.h"
@@ -30,8 +32,13 @@ constexpr int kUsageStatus = 64;
 // screen as keys), a tagline file the screen. Each closed one is /dev/null instead: no keys, as
 // at the end of the input, and nowhere to draw.
 void openClosedStandardDescriptors() {
+  // One look at all three: poll marks a closed descriptor POLLNVAL, and waits for nothing.
+  pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  bool polled = poll(standard, 3, 0) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0
+                         : fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    if (!closed) continue;
     // The lowest free descriptor: this one, as those below it are open.
     int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) {

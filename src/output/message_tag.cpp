@@ -9,10 +9,10 @@
 
 #include "console/caller_name.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/info_file.h"
 #include "console/line_rules.h"
 #include "console/message_file.h"
+#include "console/run_error.h"
 #include "output/tag_writer.h"
 
 namespace qcar {
@@ -60,8 +60,6 @@ bool endsInOurBlock(std::string_view lastBytes) {
 }  // namespace
 
 void setMessageFile(std::string path) { messagePath = std::move(path); }
-
-const std::string& messageFile() { return messagePath; }
 
 void checkMessage() {
   setInfoFileCallerName("");

@@ -9,8 +9,6 @@ namespace qcar {
 
 /// Makes the run tag the message file at this native path (--message); empty for none.
 void setMessageFile(std::string path);
-/// The message file the run tags, or empty.
-const std::string& messageFile();
 
 /// Before anything is chosen: a missing or empty message raises 53 (an aborted message is never
 /// tagged), and the caller's name comes from the BBS's info file beside it when none was given.

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/caller_name.h"
+#include "console/clock.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/letter_case.h"
 #include "settings/settings.h"
 
@@ -53,8 +53,7 @@ std::optional<NameMarker> nameMarkerAt(std::string_view text, const std::string&
 }  // namespace
 
 void transformTag(std::string& tag) {
-  printText("[Searching for Variables......]");
-  locate(std::nullopt, 1);
+  printStatus("[Searching for Variables......]");
   if (tag.compare(0, 3, "B@ ") == 0) reverseTagText(tag);
   expandTagVariables(tag);
 }

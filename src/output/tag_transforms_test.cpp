@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/caller_name.h"
-#include "console/environment.h"
+#include "console/clock.h"
 #include "settings/settings.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_console.h"

@@ -2,6 +2,7 @@
 #include "output/tag_writer.h"
 
 #include <optional>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dos_path.h"
@@ -43,20 +44,22 @@ std::string blanks(long long count) {
 }  // namespace
 
 std::string removeOldTag() {
-  std::string name = matchEntry("", kTagFileName);
-  // The writer matches the name in any case, and a BBS may read any of them: none may outlive
-  // the run.
-  for (const std::string& old : entriesMatching("", kTagFileName)) removeFile(old);
+  // The writer takes the name in any case, and a BBS may read any of them: none may outlive the
+  // run.
+  std::vector<std::string> old = entriesMatching("", kTagFileName);
+  std::string name = matchEntry("", kTagFileName, old);
+  for (const std::string& each : old) removeFile(each);
   return name;
 }
 
 void writeTag(std::string& tag, const std::string& fileName) {
   setColor(15, 0);
-  openFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write, FileSharing::Shared);
+  // The name is the one the DOS rules took when the run began, and none of its cases is left.
+  openNativeFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write,
+                 FileSharing::Shared);
   block.clear();
   if (settings.stripLineFeeds) {
-    printText("[Stripping Line Feeds.........]");
-    locate(std::nullopt, 1);
+    printStatus("[Stripping Line Feeds.........]");
   }
   // The lead line ends with CR alone in both modes.
   put(" \r");
@@ -70,8 +73,7 @@ void writeTag(std::string& tag, const std::string& fileName) {
   long long tabColumn = 0;
   if (settings.centerTag) {
     setColor(8);
-    printText("[Centering Tag & Tearline]");
-    locate(std::nullopt, 1);
+    printStatus("[Centering Tag & Tearline]");
     setColor(15);
     // The accent only switches centre mode on; it is never written.
     settings.tagPrefix.erase(0, 1);

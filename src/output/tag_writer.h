@@ -18,8 +18,8 @@ inline constexpr const char* kTagFileName = "THETAG.TXT";
 /// the new tag. A name that cannot be removed raises 75.
 std::string removeOldTag();
 
-/// Writes the tag file (THETAG.TXT, or that name in the case removeOldTag gave) from the
-/// settings and the tag, then shows the block at the cursor. The tag becomes the text of the
+/// Writes the tag file (THETAG.TXT, or the name in the case removeOldTag gave, taken as it is)
+/// from the settings and the tag, then shows the block at the cursor. The tag becomes the text of the
 /// tag line; in centre mode the prefix loses its accent.
 void writeTag(std::string& tag, const std::string& fileName = kTagFileName);
 

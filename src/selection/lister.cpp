@@ -9,11 +9,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
 #include "console/letter_case.h"
 #include "console/numbers.h"
 #include "console/offered_file.h"
+#include "console/run_error.h"
 #include "selection/random_chooser.h"
 #include "settings/settings.h"
 

@@ -10,8 +10,8 @@
 
 #include "console/caller_name.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
+#include "console/random_numbers.h"
 #include "console/run_error.h"
 #include "selection/tagline_file.h"
 #include "settings/settings.h"
@@ -28,8 +28,7 @@ constexpr std::size_t kMaxTargetBytes = 4 * 1024 * 1024;
 constexpr int kMaxDecisiveRounds = 10000;
 
 void showStatus() {
-  printText("[Choosing Tagline.............]");
-  locate(std::nullopt, 1);
+  printStatus("[Choosing Tagline.............]");
 }
 
 // The kind of a line in this run, whose centre mode and caller's name decide some of them.

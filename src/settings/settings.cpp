@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/command_tail.h"
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/files.h"
 #include "console/numbers.h"
 #include "console/run_error.h"
@@ -67,18 +67,19 @@ constexpr SwitchRule kSwitches[] = {
     {"/QBBS", [](Settings& s) { s.editionSuffix = "/QBBS"; }},
 };
 
-// Whether the configuration is there and holds anything. A missing one is not created to be
-// measured: the defaults appear under its name whole, or not at all.
-bool configHoldsData(int n) {
+// Opens the configuration to be read when it is there and holds anything, and says whether it
+// did. A missing one is not created to be measured: the defaults appear under its name whole,
+// or not at all.
+bool openConfigWithData(int n) {
   try {
     openConfig(n, FileMode::Input, FileAccess::Read);
   } catch (const RunError& e) {
     if (e.code == 53) return false;
     throw;
   }
-  bool holdsData = fileLength(n) != 0;
+  if (fileLength(n) != 0) return true;
   closeFile(n);
-  return holdsData;
+  return false;
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ std::string configFileName() { return configPath.empty() ? "QCAR.CFG" : configPa
 
 void loadSettings() {
   int n = freeFileNumber();
-  if (!configHoldsData(n)) {
+  if (!openConfigWithData(n)) {
     openConfig(n, FileMode::Output, FileAccess::Write);
     writeLine(n, settings.title1);
     writeLine(n, settings.title2);
@@ -101,10 +102,9 @@ void loadSettings() {
     writeLine(n, settings.tagPrefix);
     writeLine(n, settings.tagFile);
     closeFile(n);
+    n = freeFileNumber();
+    openConfig(n, FileMode::Input, FileAccess::Read);
   }
-
-  n = freeFileNumber();
-  openConfig(n, FileMode::Input, FileAccess::Read);
   settings.title1 = readLine(n);
   settings.title2 = readLine(n);
   settings.title3 = readLine(n);
@@ -113,8 +113,7 @@ void loadSettings() {
   closeFile(n);
 
   setColor(8);
-  printText("[Centering Titles.............]");
-  locate(std::nullopt, 1);
+  printStatus("[Centering Titles.............]");
   centreHeader(settings.title1);
   centreHeader(settings.title2);
   centreHeader(settings.title3);

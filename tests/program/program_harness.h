@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/caller_name.h"
-#include "console/environment.h"
+#include "console/clock.h"
 #include "flow/driver.h"
 #include "output/message_tag.h"
 #include "settings/settings.h"

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/environment.h"
-#include "console/run_error.h"
 #include "console/numbers.h"
+#include "console/run_error.h"
 #include "flow/error_report.h"
 #include "program/program_harness.h"
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/letter_case.h"
 #include "support/screen_flows.h"
 
 namespace qcar::testing {
@@ -151,7 +152,7 @@ std::string nameOf(const ::testing::TestParamInfo<Params>& info) {
       upper = true;
       continue;
     }
-    id += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    id += upper ? upperCasedByte(c) : c;
     upper = false;
   }
   return id;

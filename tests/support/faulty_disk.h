@@ -49,6 +49,8 @@ class FaultyDisk : public FileSystem {
   std::chrono::milliseconds paused{0};
   /// How many calls were interrupted.
   int interruptions = 0;
+  /// How many bytes the reads of files from their reading position gave.
+  std::int64_t bytesRead = 0;
 
   int open(const char* path, int flags, mode_t mode) override {
     if (interrupted()) return -1;
@@ -60,6 +62,7 @@ class FaultyDisk : public FileSystem {
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     if (interrupted()) return -1;
     ssize_t n = FileSystem::read(fd, buffer, size);
+    if (n > 0) bytesRead += n;
     if (n == 0 && atEnd) atEnd(fd);
     return n;
   }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/environment.h"
+#include "console/command_tail.h"
+#include "console/random_numbers.h"
 #include "flow/driver.h"
 #include "support/replay_display.h"
 #include "support/scripted_console.h"

@@ -22,7 +22,7 @@ class ScriptedKeys : public KeySource {
  public:
   void add(const std::vector<std::string>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   void add(const std::string& key) { keys_.push_back(key); }
-  std::optional<std::string> nextKey(bool) override {
+  std::optional<std::string> nextKey() override {
     ++asked_;
     if (keys_.empty()) return std::nullopt;
     std::string key = keys_.front();

@@ -1,0 +1,41 @@
+// The signals the terminal handles: an end signal restores it and ends the program (or wakes the
+// key wait, which ends it), a stop hands it to the shell and a continue takes it back, a resize
+// has the screen drawn again.
+#pragma once
+
+#include <signal.h>
+
+namespace qcar {
+
+/// Blocks the signals the terminal handles for the length of a scope, so that none finds the
+/// terminal half set up or half handed back.
+class TerminalSignalsBlocked {
+ public:
+  TerminalSignalsBlocked();
+  ~TerminalSignalsBlocked();
+  TerminalSignalsBlocked(const TerminalSignalsBlocked&) = delete;
+  TerminalSignalsBlocked& operator=(const TerminalSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+/// Opens the wake pipe and installs the handlers (what the caller chose to ignore stays
+/// ignored; SIGPIPE, SIGTTIN and SIGTTOU are ignored). From here a signal acts on the terminal.
+/// Called with the signals blocked, before the terminal's modes are first changed.
+void startTerminalSignals();
+/// Hands the terminal back unless a handler did, puts back the handlers found and closes the
+/// wake pipe. Called with the signals blocked.
+void stopTerminalSignals();
+/// The read end of the pipe through which a signal wakes a key wait, with the number of each
+/// signal that came as one byte; -1 when there is none, and a wait is woken by EINTR alone.
+int wakePipe();
+/// Whether a key wait is on: a signal then only wakes it, and the wait acts on it.
+void setWaiting(bool waiting);
+/// Whether the terminal came back from the shell or was resized since the screen was last
+/// drawn afresh: what it shows is unknown.
+bool redrawWanted();
+/// The screen is being drawn afresh.
+void redrawTaken();
+
+}  // namespace qcar
