@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/key_decoder.h"
 #include "console/keys.h"
 #include "fuzz_support.h"
 #include "support/key_sequences.h"
+#include "terminal/key_decoder.h"
+#include "text/cp437.h"
 
 namespace qcar::fuzzing {
 namespace {

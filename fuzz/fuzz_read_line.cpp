@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/files.h"
-#include "console/line_rules.h"
-#include "console/line_scan.h"
-#include "console/run_error.h"
+#include "files/files.h"
+#include "files/line_rules.h"
+#include "files/line_scan.h"
 #include "fuzz_support.h"
+#include "system/run_error.h"
 
 namespace qcar::fuzzing {
 namespace {

@@ -18,20 +18,20 @@
 #include <string_view>
 #include <vector>
 
-#include "console/caller_name.h"
-#include "console/clock.h"
-#include "console/command_tail.h"
-#include "console/files.h"
-#include "console/key_decoder.h"
+#include "board/caller_name.h"
 #include "console/keys.h"
-#include "console/letter_case.h"
-#include "console/line_rules.h"
-#include "console/random_numbers.h"
+#include "files/files.h"
+#include "files/line_rules.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
 #include "support/replay_display.h"
 #include "support/scripted_console.h"
 #include "support/test_terminal.h"
+#include "system/clock.h"
+#include "system/command_tail.h"
+#include "system/random_numbers.h"
+#include "terminal/key_decoder.h"
+#include "text/letter_case.h"
 
 namespace qcar::fuzzing {
 namespace {

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "console/command_tail.h"
-#include "console/files.h"
-#include "console/line_rules.h"
-#include "console/numbers.h"
-#include "console/run_error.h"
+#include "files/files.h"
+#include "files/line_rules.h"
 #include "flow/driver.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
 #include "support/scripted_console.h"
+#include "system/command_tail.h"
+#include "system/numbers.h"
+#include "system/run_error.h"
 
 namespace qcar::fuzzing {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/run_error.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

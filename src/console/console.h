@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/numbers.h"
 #include "console/screen_model.h"
+#include "system/numbers.h"
 
 namespace qcar {
 

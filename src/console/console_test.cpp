@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/keys.h"
-#include "console/run_error.h"
 #include "support/outcomes.h"
 #include "support/scripted_console.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

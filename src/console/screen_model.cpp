@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "console/run_error.h"
+#include "system/run_error.h"
 
 namespace qcar {
 

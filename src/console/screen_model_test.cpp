@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "console/run_error.h"
 #include "support/outcomes.h"
 #include "support/scripted_console.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

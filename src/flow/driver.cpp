@@ -6,10 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/command_tail.h"
 #include "console/console.h"
-#include "console/files.h"
-#include "console/run_error.h"
+#include "files/files.h"
 #include "flow/error_report.h"
 #include "flow/help_screen.h"
 #include "output/message_tag.h"
@@ -18,6 +16,8 @@
 #include "selection/random_chooser.h"
 #include "selection/tag_entry.h"
 #include "settings/settings.h"
+#include "system/command_tail.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

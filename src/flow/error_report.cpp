@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "console/console.h"
-#include "console/numbers.h"
-#include "console/run_error.h"
+#include "system/numbers.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

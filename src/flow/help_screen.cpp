@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/run_error.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

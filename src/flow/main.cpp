@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "console/caller_name.h"
-#include "console/command_tail.h"
+#include "board/caller_name.h"
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/terminal.h"
-#include "console/terminal_charset.h"
-#include "console/terminal_profile.h"
 #include "flow/driver.h"
 #include "flow/options.h"
 #include "output/message_tag.h"
 #include "settings/settings.h"
+#include "system/command_tail.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_charset.h"
+#include "terminal/terminal_profile.h"
+#include "text/cp437.h"
 
 namespace {
 

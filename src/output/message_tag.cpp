@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "console/caller_name.h"
+#include "board/caller_name.h"
+#include "board/info_file.h"
+#include "board/message_file.h"
 #include "console/console.h"
-#include "console/info_file.h"
-#include "console/line_rules.h"
-#include "console/message_file.h"
-#include "console/run_error.h"
+#include "files/line_rules.h"
 #include "output/tag_writer.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/caller_name.h"
-#include "console/clock.h"
+#include "board/caller_name.h"
 #include "console/console.h"
-#include "console/letter_case.h"
 #include "settings/settings.h"
+#include "system/clock.h"
+#include "text/letter_case.h"
 
 namespace qcar {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "console/caller_name.h"
-#include "console/clock.h"
+#include "board/caller_name.h"
 #include "settings/settings.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_console.h"
+#include "system/clock.h"
 
 namespace qcar {
 namespace {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/dos_path.h"
-#include "console/files.h"
-#include "console/numbers.h"
-#include "console/run_error.h"
+#include "files/dos_path.h"
+#include "files/files.h"
 #include "output/message_tag.h"
 #include "output/tag_transforms.h"
 #include "settings/settings.h"
+#include "system/numbers.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

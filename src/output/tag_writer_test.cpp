@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "console/files.h"
-#include "console/run_error.h"
+#include "files/files.h"
 #include "settings/settings.h"
 #include "support/outcomes.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "board/offered_file.h"
 #include "console/console.h"
-#include "console/files.h"
-#include "console/letter_case.h"
-#include "console/numbers.h"
-#include "console/offered_file.h"
-#include "console/run_error.h"
+#include "files/files.h"
 #include "selection/random_chooser.h"
 #include "settings/settings.h"
+#include "system/numbers.h"
+#include "system/run_error.h"
+#include "text/letter_case.h"
 
 namespace qcar {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "console/caller_name.h"
+#include "board/caller_name.h"
 #include "console/console.h"
-#include "console/files.h"
-#include "console/random_numbers.h"
-#include "console/run_error.h"
+#include "files/files.h"
 #include "selection/tagline_file.h"
 #include "settings/settings.h"
+#include "system/random_numbers.h"
+#include "system/run_error.h"
 
 namespace qcar {
 namespace {

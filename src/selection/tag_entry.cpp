@@ -2,10 +2,10 @@
 #include "selection/tag_entry.h"
 
 #include "console/console.h"
-#include "console/files.h"
-#include "console/numbers.h"
+#include "files/files.h"
 #include "selection/tagline_file.h"
 #include "settings/settings.h"
+#include "system/numbers.h"
 
 namespace qcar {
 

@@ -1,7 +1,7 @@
 // The kinds of tagline-file lines, tested in the order that decides a line of several kinds.
 #include "selection/tagline_file.h"
 
-#include "console/letter_case.h"
+#include "text/letter_case.h"
 
 namespace qcar {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "console/command_tail.h"
 #include "console/console.h"
-#include "console/files.h"
-#include "console/numbers.h"
-#include "console/run_error.h"
+#include "files/files.h"
+#include "system/command_tail.h"
+#include "system/numbers.h"
+#include "system/run_error.h"
 
 namespace qcar {
 

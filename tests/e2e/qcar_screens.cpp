@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/renderer.h"
 #include "support/screen_flows.h"
+#include "terminal/renderer.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "console/caller_name.h"
+#include "board/caller_name.h"
 #include "program/program_harness.h"
 
 namespace qcar::testing {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/caller_name.h"
+#include "board/caller_name.h"
 #include "output/message_tag.h"
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "console/numbers.h"
+#include "system/numbers.h"
 
 namespace qcar::testing {
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/caller_name.h"
-#include "console/clock.h"
+#include "board/caller_name.h"
 #include "flow/driver.h"
 #include "output/message_tag.h"
 #include "settings/settings.h"
@@ -17,6 +16,7 @@
 #include "support/program_run.h"
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
+#include "system/clock.h"
 
 namespace qcar::testing {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "console/files.h"
+#include "files/files.h"
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/numbers.h"
-#include "console/run_error.h"
 #include "flow/error_report.h"
 #include "program/program_harness.h"
+#include "system/numbers.h"
+#include "system/run_error.h"
 
 namespace qcar::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/letter_case.h"
 #include "support/screen_flows.h"
+#include "text/letter_case.h"
 
 namespace qcar::testing {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/numbers.h"
 #include "program/program_harness.h"
 #include "settings/settings.h"
+#include "system/numbers.h"
 
 namespace qcar::testing {
 namespace {

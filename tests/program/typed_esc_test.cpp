@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
 #include "program/program_harness.h"
+#include "terminal/key_decoder.h"
 
 namespace qcar::testing {
 namespace {

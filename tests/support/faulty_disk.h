@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 namespace qcar::testing {
 

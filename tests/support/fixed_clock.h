@@ -1,7 +1,7 @@
 // A clock that always says the same moment: Friday 24 December 1999, 13:45:30.25.
 #pragma once
 
-#include "console/clock.h"
+#include "system/clock.h"
 
 namespace qcar::testing {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/run_error.h"
+#include "system/run_error.h"
 
 namespace qcar::testing {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "console/screen_model.h"
-#include "console/terminal_profile.h"
+#include "terminal/terminal_profile.h"
+#include "text/cp437.h"
 
 namespace qcar::testing {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "console/command_tail.h"
-#include "console/random_numbers.h"
 #include "flow/driver.h"
 #include "support/replay_display.h"
 #include "support/scripted_console.h"
+#include "system/command_tail.h"
+#include "system/random_numbers.h"
 
 namespace qcar::testing {
 

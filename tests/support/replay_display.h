@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/renderer.h"
 #include "support/plain_writer.h"
 #include "support/test_terminal.h"
+#include "terminal/renderer.h"
 
 namespace qcar::testing {
 

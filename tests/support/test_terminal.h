@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/renderer.h"
 #include "console/screen_model.h"
-#include "console/terminal_profile.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_profile.h"
+#include "text/cp437.h"
 
 namespace qcar::testing {
 

@@ -1,0 +1,108 @@
+// Message files on POSIX: opened only when they are there, read at both ends, appended to whole.
+#include "board/message_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "files/file_opening.h"
+#include "files/file_system.h"
+#include "files/file_writes.h"
+#include "system/native_errors.h"
+#include "system/run_error.h"
+
+namespace qcar {
+namespace {
+
+constexpr off_t kLastBytes = 4096;
+constexpr off_t kEndMarkWindow = 128;
+constexpr std::size_t kChunk = 4096;
+
+// An open message file, closed on every way out.
+class MessageFd {
+ public:
+  // Never created: a missing message is an aborted one. A FIFO is no regular file: refused.
+  MessageFd(const std::string& path, int flags) : file_(openExisting(path, flags)) {
+    if (file_.fd() < 0) raiseNative(errno, NativeCause::OpenInput);
+    struct stat status = statusOfOpened(file_.fd(), false);
+    size_ = status.st_size;
+    blockingAgain(file_.fd(), status);
+  }
+  MessageFd(const MessageFd&) = delete;
+  MessageFd& operator=(const MessageFd&) = delete;
+  int fd() const { return file_.fd(); }
+  off_t size() const { return size_; }
+  std::string read(off_t from, off_t count) const {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    ssize_t got = uninterrupted(
+        [&] { return fileSystem().readAt(fd(), bytes.data(), bytes.size(), from); });
+    if (got < 0) raiseNative(errno, NativeCause::Read);
+    bytes.resize(static_cast<std::size_t>(got));
+    return bytes;
+  }
+
+ private:
+  OpenedFile file_;
+  off_t size_ = 0;
+};
+
+// The line end of the message's first line, read a chunk at a time from its start.
+std::string firstLineEnd(const MessageFd& message) {
+  for (off_t at = 0; at < message.size(); at += static_cast<off_t>(kChunk)) {
+    // One byte more than the chunk, so that the LF of a CR LF at its end is seen.
+    std::string bytes = message.read(at, static_cast<off_t>(kChunk) + 1);
+    std::string_view chunk(bytes.data(), std::min(bytes.size(), kChunk));
+    std::size_t stop = chunk.find_first_of(std::string_view("\r\n\x1a", 3));
+    if (stop == std::string_view::npos) continue;
+    if (bytes[stop] == '\n') return "\n";
+    if (bytes[stop] == '\r')
+      return stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? "\r\n" : "\r";
+    break;  // an end mark before any line end
+  }
+  return "\r\n";
+}
+
+// The block with every line end (CR LF, CR alone, LF alone) written as this one.
+std::string inLineEnds(std::string_view block, std::string_view lineEnd) {
+  std::string converted;
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    char c = block[i];
+    if (c != '\r' && c != '\n') {
+      converted.push_back(c);
+      continue;
+    }
+    if (c == '\r' && i + 1 < block.size() && block[i + 1] == '\n') ++i;
+    converted.append(lineEnd);
+  }
+  return converted;
+}
+
+}  // namespace
+
+MessageFacts readMessageFacts(const std::string& path) {
+  MessageFd message(path, O_RDONLY);
+  if (message.size() == 0) raiseRunError(53);
+  off_t from = message.size() > kLastBytes ? message.size() - kLastBytes : 0;
+  MessageFacts facts;
+  facts.lastBytes = message.read(from, message.size() - from);
+  // Bytes after an end mark were never text, as an append that cuts them knows.
+  std::size_t window = std::min(facts.lastBytes.size(), static_cast<std::size_t>(kEndMarkWindow));
+  std::size_t mark = facts.lastBytes.find('\x1a', facts.lastBytes.size() - window);
+  if (mark != std::string::npos) facts.lastBytes.resize(mark);
+  return facts;
+}
+
+void appendToMessage(const std::string& path, std::string_view block) {
+  MessageFd message(path, O_RDWR | O_APPEND);
+  lockOrRefuse(message.fd(), false);
+  refuseRecordLocked(message.fd());
+  std::string lineEnd = firstLineEnd(message);
+  if (lineEnd == "\r\n")
+    appendWholly(message.fd(), block);
+  else
+    appendWholly(message.fd(), inLineEnds(block, lineEnd), lineEnd);
+}
+
+}  // namespace qcar

@@ -1,0 +1,63 @@
+// Numbered text files: DOS open modes and sharing, line reading, appending and writing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/line_rules.h"
+
+namespace qcar {
+
+enum class FileMode { Input, Output, Append, RandomAccess };
+enum class FileAccess { Unstated, Read, Write, ReadWrite };
+enum class FileSharing { Unstated, Shared };
+
+/// The lowest file number from 1 to 255 that is not open.
+int freeFileNumber();
+/// Opens a DOS path under a number. Input needs the file. Output removes the file and writes
+/// a new one beside it, put in its place whole when closed; a link of that name is replaced,
+/// never written through. Append and random-access create the file when missing, never
+/// through a link that leads nowhere (random access then measures 0). Shared takes a shared
+/// lock, unstated an exclusive one; a conflict, or another program's record lock on a file to
+/// append to, raises 70 at once.
+void openFile(std::string_view path, int number, FileMode mode, FileAccess access,
+              FileSharing sharing);
+/// As openFile, for a native path (one a sysop gave on the command line): taken as written,
+/// with none of the DOS name rules.
+void openNativeFile(std::string_view path, int number, FileMode mode, FileAccess access,
+                    FileSharing sharing);
+/// Flushes and closes, putting an output file in place; an unopened number is ignored.
+void closeFile(int number);
+/// Closes every open file, flushing each.
+void closeAllFiles();
+/// Removes what stands at this native path: a file, or a link itself and never what it leads to.
+/// Nothing there is no error; a folder, or one that may not be written, raises 75.
+void removeFile(const std::string& path);
+/// Closes every open file and ignores what fails: the last act before the program ends. An
+/// output file still open is dropped, never put in place: the run did not finish it.
+void abandonAllFiles();
+
+/// The next line by the rules of line_rules.h: up to a CR LF, a CR or an LF, NUL dropped, a
+/// Ctrl-Z ending the data. Nothing left raises 62; a line over kMaxLineLength bytes raises 14.
+std::string readLine(int number);
+/// True when no data is left to read.
+bool atEndOfFile(int number);
+/// Reads and drops this many lines, as as many readLine calls would, without keeping them.
+void skipLines(int number, std::uint64_t count);
+/// Reads to the end and gives how many readLine calls that took.
+std::uint64_t countLines(int number);
+/// Goes back to the start of an input file, as if it had just been opened: what is read next
+/// comes from the file opened, whatever its name names by now.
+void rewindFile(int number);
+/// The file's length in bytes.
+std::int64_t fileLength(int number);
+
+/// Writes the bytes with no line end. To an append file each call is one write, all or
+/// nothing, after a CR LF when the file's last line has no end (see file_writes.h), so each
+/// starts a line of its own.
+void writeText(int number, std::string_view text);
+/// Writes the text, then CR LF.
+void writeLine(int number, std::string_view text);
+
+}  // namespace qcar

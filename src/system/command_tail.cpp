@@ -1,0 +1,26 @@
+// The command tail, kept as the arguments joined and upper-cased.
+#include "system/command_tail.h"
+
+#include "text/letter_case.h"
+
+namespace qcar {
+namespace {
+
+std::string tail;
+
+}  // namespace
+
+void setCommandArguments(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i) joined += ' ';
+    joined += arguments[i];
+  }
+  std::size_t start = joined.find_first_not_of(' ');
+  joined.erase(0, start == std::string::npos ? joined.size() : start);
+  tail = upperCased(joined);
+}
+
+std::string commandTail() { return tail; }
+
+}  // namespace qcar

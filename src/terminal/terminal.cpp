@@ -1,0 +1,174 @@
+// The real terminal: frames from the renderer written out, raw keys through poll, and the key
+// wait woken by the signals it must act on.
+#include "terminal/terminal.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include "system/end_signals.h"
+#include "system/run_error.h"
+#include "system/write_all.h"
+#include "terminal/job_control.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_hand_back.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/terminal_signals.h"
+
+namespace qcar {
+namespace {
+
+std::int64_t monotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
+Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
+    : profile_(profile), idleSeconds_(idleSeconds), decoder_(profile.charset) {
+  // No signal may find the terminal half set up.
+  TerminalSignalsBlocked blocked;
+  // First, so that SIGTTOU cannot stop the program at its first change to the terminal.
+  startTerminalSignals();
+  keyboardIsTerminal_ = takeTerminalModes();
+  resetHandBack(profile_);
+  lastKeyMs_ = monotonicMs();
+}
+
+Terminal::~Terminal() {
+  TerminalSignalsBlocked blocked;
+  stopTerminalSignals();
+  forgetTerminalModes();
+}
+
+bool Terminal::writeOut(const std::string& bytes) {
+  if (callerGone_) return bytes.empty();
+  int err = writeAll(STDOUT_FILENO, bytes, WhenFull::Wait);
+  // Other write errors are ignored; these two say nobody is there to read.
+  if (err == EIO || err == EPIPE) callerGone_ = true;
+  return err == 0;
+}
+
+void Terminal::show(const ScreenModel& screen) {
+  unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
+  bool unknown = !shown_ || redrawWanted();
+  redrawTaken();
+  writeFrame(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
+}
+
+void Terminal::redraw() {
+  redrawTaken();
+  if (shown_) writeFrame(renderFrame(nullptr, *shown_, profile_, 0));
+}
+
+void Terminal::writeFrame(Frame frame) {
+  int lowest = lowestRowShown(frame.shown);
+  if (!frame.bytes.empty()) {
+    // Until the frame is whole the terminal may show what it showed before below the new rows.
+    frameOnItsWay(lowest);
+    if (!writeOut(frame.bytes)) return;
+  }
+  shown_ = std::move(frame.shown);
+  frameArrived(shown_->cursorRow(), shown_->cursorColumn(), lowest);
+}
+
+void Terminal::takeSignals() {
+  int endStatus = 0;
+  unsigned char signals[16];
+  ssize_t n;
+  while ((n = read(wakePipe(), signals, sizeof signals)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      int sig = signals[i];
+      if (sig == SIGHUP)
+        callerGone_ = true;
+      else if (isEndSignal(sig))
+        endStatus = 128 + sig;
+    }
+  }
+  if (endStatus != 0) throw ProgramEnd{endStatus};
+}
+
+void Terminal::readInput(std::int64_t nowMs) {
+  char buf[4096];
+  ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), nowMs, keys_);
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // The end of a file or pipe is the end of the input, and the keys it held still count. A
+  // terminal that reads nothing or fails has hung up, and so has a pipe that fails.
+  if (n == 0 && !keyboardIsTerminal_) {
+    decoder_.finish(keys_);
+    inputEnded_ = true;
+  } else {
+    callerGone_ = true;
+  }
+}
+
+std::optional<std::string> Terminal::nextKey() {
+  for (;;) {
+    if (redrawWanted()) redraw();
+    // A caller who is gone gets nothing more: not even the keys already typed, nor a line
+    // half typed.
+    if (callerGone_) throw ProgramEnd{0};
+    std::int64_t now = monotonicMs();
+    if (!keys_.empty()) {
+      std::string key = std::move(keys_.front());
+      keys_.erase(keys_.begin());
+      lastKeyMs_ = now;
+      return key;
+    }
+    if (inputEnded_) return std::nullopt;
+    std::int64_t idleEnd = idleSeconds_ > 0 ? lastKeyMs_ + idleSeconds_ * 1000LL : -1;
+    if (idleEnd >= 0 && now >= idleEnd) {
+      callerGone_ = true;
+      continue;
+    }
+
+    // Sleep until a byte, a signal, the Esc timeout or the idle limit: never spin.
+    std::int64_t until = -1;
+    for (std::int64_t moment : {decoder_.deadline(), idleEnd})
+      if (moment >= 0 && (until < 0 || moment < until)) until = moment;
+    int timeout =
+        until < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(until - now, 0, 1 << 30));
+
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe(), POLLIN, 0}};
+    // In the background a read would fail: wait for the SIGCONT of fg instead, where a shell
+    // can give it. An orphaned group reads on, and its read's failure is the caller gone.
+    if (keyboardIsTerminal_ && !inForeground() && jobControlReaches()) fds[0].fd = -1;
+    setWaiting(true);
+    // A SIGCONT since the check above found no wait on and left no byte in the pipe.
+    if (redrawWanted()) timeout = 0;
+    int ready = poll(fds, 2, timeout);
+    int pollError = errno;
+    setWaiting(false);
+    // A signal that came between poll's return and here is in the pipe too.
+    takeSignals();
+    if (ready < 0 && pollError != EINTR) {
+      callerGone_ = true;
+      continue;
+    }
+    now = monotonicMs();
+    if (ready > 0 && fds[0].revents != 0) {
+      if (fds[0].revents & POLLIN) {
+        readInput(now);
+      } else if (keyboardIsTerminal_ || (fds[0].revents & POLLERR)) {
+        callerGone_ = true;
+      } else {
+        // A pipe whose writer has closed, with nothing left to read.
+        decoder_.finish(keys_);
+        inputEnded_ = true;
+      }
+    }
+    decoder_.expire(now, keys_);
+  }
+}
+
+}  // namespace qcar

@@ -1,0 +1,56 @@
+// The real terminal: raw keyboard, the screen shown through the renderer, and the restore on
+// every way out (terminal_signals.h, terminal_hand_back.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen_model.h"
+#include "terminal/key_decoder.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_profile.h"
+
+namespace qcar {
+
+/// Standard input and output as a terminal. Raw mode is set here and undone in the destructor;
+/// signals restore the terminal too.
+class Terminal : public KeySource, public Display {
+ public:
+  /// idleSeconds 0 means no idle limit.
+  Terminal(const TerminalProfile& profile, int idleSeconds);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  std::optional<std::string> nextKey() override;
+  void show(const ScreenModel& screen) override;
+
+ private:
+  /// Reads what standard input holds into the decoder; the end of input settles the decoder.
+  void readInput(std::int64_t nowMs);
+  /// Acts on the signals that came during a wait: SIGHUP is the caller gone, SIGINT, SIGTERM
+  /// and SIGQUIT throw ProgramEnd.
+  void takeSignals();
+  /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
+  void redraw();
+  /// Writes bytes to standard output whole, waiting for a slow terminal, and says whether it
+  /// could; a terminal that is gone is remembered.
+  bool writeOut(const std::string& bytes);
+  /// Writes a frame, keeping what the restore needs to know of it for the signal handlers.
+  void writeFrame(Frame frame);
+
+  TerminalProfile profile_;
+  int idleSeconds_;
+  KeyDecoder decoder_;
+  std::optional<ScreenModel> shown_;
+  std::vector<std::string> keys_;
+  bool inputEnded_ = false;
+  bool callerGone_ = false;
+  bool keyboardIsTerminal_ = false;
+  std::int64_t lastKeyMs_ = 0;
+};
+
+}  // namespace qcar

@@ -1,0 +1,72 @@
+// The hand-back of the terminal: the state it needs in sig_atomic_t, since a signal handler may
+// hand the terminal back wherever the program is.
+#include "terminal/terminal_hand_back.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "console/screen_model.h"
+#include "system/write_all.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_modes.h"
+
+namespace qcar {
+namespace {
+
+// Where the last frame left the cursor, row * 256 + column; 0 before the first frame.
+volatile sig_atomic_t gCursorPlace = 0;
+// The lowest row that shows anything, of the screen shown or, while a frame is on its way, of
+// that and the next.
+volatile sig_atomic_t gLowestRow = 0;
+// A frame is being written: the terminal may have only part of it.
+volatile sig_atomic_t gFrameOnItsWay = 0;
+// A frame has gone out since the terminal was last handed back: there is something to undo.
+volatile sig_atomic_t gDrawn = 0;
+// The profile of the terminal in use: what its restore must undo.
+TerminalProfile gProfile = kModernProfile;
+
+}  // namespace
+
+void resetHandBack(const TerminalProfile& profile) {
+  gCursorPlace = 0;
+  gLowestRow = 0;
+  gFrameOnItsWay = 0;
+  gDrawn = 0;
+  gProfile = profile;
+}
+
+void frameOnItsWay(int lowestRow) {
+  if (lowestRow > gLowestRow) gLowestRow = lowestRow;
+  gFrameOnItsWay = 1;
+  gDrawn = 1;
+}
+
+void frameArrived(int cursorRow, int cursorColumn, int lowestRow) {
+  gCursorPlace = cursorRow * 256 + cursorColumn;
+  gLowestRow = lowestRow;
+  gFrameOnItsWay = 0;
+}
+
+void handBackTerminal() {
+  char buf[kRestoreRoom];
+  HandBack at;
+  at.drawn = gDrawn;
+  at.frameCut = gFrameOnItsWay;
+  at.row = gCursorPlace / 256;
+  at.column = gCursorPlace % 256;
+  at.lowestRow = gLowestRow;
+  // A signal must end the program even while a frame is stuck on its way.
+  writeAll(STDOUT_FILENO, std::string_view(buf, restoreBytes(buf, gProfile, at)),
+           WhenFull::Persevere);
+  // The cursor is under the screen now, which a row may have left at the top.
+  if (gDrawn) {
+    gCursorPlace = (gLowestRow < ScreenModel::kRows ? gLowestRow + 1 : ScreenModel::kRows) * 256 + 1;
+    if (gLowestRow == ScreenModel::kRows) gLowestRow = ScreenModel::kRows - 1;
+  }
+  gDrawn = 0;
+  leaveRawMode();
+}
+
+}  // namespace qcar
