@@ -16,4 +16,8 @@ namespace qcar {
 /// (EDITOR.INF line 5), not DOOR.SYS, which holds the caller's password.
 std::string infoFileCallerName(const std::string& messagePath);
 
+/// Makes the info file's name (infoFileCallerName) the caller's for a run that tags this message
+/// and was given no name (see callerName); a run without a message has none from an info file.
+void takeCallerNameFromInfoFile(const std::string& messagePath);
+
 }  // namespace qcar

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "board/info_file.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "flow/error_report.h"
@@ -83,6 +84,7 @@ void chooseTag() {
   const std::string tagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
+  takeCallerNameFromInfoFile(messageFile());
   setColor(8);
   printStatus("[Reading Configuration File...]");
   loadSettings();

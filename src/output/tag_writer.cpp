@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "output/message_tag.h"
 #include "output/tag_transforms.h"
+#include "output/tearline.h"
 #include "settings/settings.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
@@ -83,10 +84,10 @@ void writeTag(std::string& tag, const std::string& fileName) {
     tag = blanks(pad) + settings.tagPrefix + tag + " " + settings.tagPrefix;
   }
 
-  std::string tearline = kTearlineStart + settings.editionSuffix + kTearlineEnd;
+  std::string tearline = tearlineText(settings.editionSuffix);
   writeEndedLine(tag);
   if (settings.centerTag) {
-    std::string framed = tearline + " ---";
+    std::string framed = tearline + std::string(kCentredTearlineEnd);
     tabColumn = roundHalfEven((80.0 - static_cast<double>(framed.size())) / 2.0);
     // The tab to column w: the tag line's end (CR) left the file in column 0.
     if (tabColumn > 1) put(blanks(tabColumn - 1));
@@ -96,8 +97,17 @@ void writeTag(std::string& tag, const std::string& fileName) {
   }
   putLine(settings.originLine);
   closeAllFiles();
-  // The message gets the block only once THETAG.TXT is whole.
-  tagMessage(block);
+  // The message gets the block only once THETAG.TXT is whole. A run that fails to tag it reports
+  // the error and leaves no THETAG.TXT of its own: a BBS would take it for this message's tag.
+  if (!messageFile().empty()) {
+    std::optional<FileIdentity> written = identityOf(fileName);
+    try {
+      tagMessage(block);
+    } catch (const RunError&) {
+      if (written) removeIfStill(fileName, *written);
+      throw;
+    }
+  }
 
   setColor(15, 0);
   printLine(settings.title1);
