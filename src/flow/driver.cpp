@@ -28,11 +28,11 @@ const std::string kRule(80, '\xCD');
   beep();
   // Printed in whatever colour the status line left, over it.
   printLine("No taglines found!");
-  setColor(10);
+  setColor(kNoTaglinesAdvice);
   printLine("You must specify the PATH and FILE NAME of your taglines file");
   printLine("  in the last of the " + configFileName() + " file.");
   printLine("  Taglines cannot be longer than 79 characters.");
-  setColor(7, 0);
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 
@@ -56,18 +56,18 @@ void chooseTag() {
 
 [[noreturn]] void finish(const std::string& tagFileName) {
   clearScreen();
-  setColor(9, 0);
+  setColor(kPreviewRule);
   printLine(kRule);
-  setColor(15, 0);
+  setColor(kPreview);
   writeTag(currentTag, tagFileName);
-  setColor(9, 0);
+  setColor(kPreviewRule);
   printLine(kRule);
   closeAllFiles();
   locate(22, 1);
-  setColor(9);
+  setColor(kHelpHint);
   printLine();
   printText("                    > If you need help, just type QCAR/? <");
-  setColor(7);
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 
@@ -83,7 +83,7 @@ void chooseTag() {
   const std::string tagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
-  setColor(8);
+  setColor(kStatus);
   printStatus("[Reading Configuration File...]");
   loadSettings();
   checkTaglineFile();
@@ -104,14 +104,14 @@ void giveDefaults() {
 }
 
 void showBanner() {
-  setColor(std::nullopt, 0);
+  setColor(kBannerBackground);
   clearScreen();
-  setColor(1);
+  setColor(kBannerBorder);
   printLine("\xC9" + std::string(32, '\xCD') + "\xBB");
   printText("\xBA");
-  setColor(11);
+  setColor(kBannerTitle);
   printText(" Quipcarouselle v1.06(\x9F)       ");
-  setColor(1);
+  setColor(kBannerBorder);
   printLine(" \xBA");
   printLine("\xBA" + std::string(32, ' ') + "\xBA");
   printLine("\xC8" + std::string(32, '\xCD') + "\xBC");

@@ -67,9 +67,9 @@ void checkMessage() {
   MessageFacts facts = readMessageFacts(messagePath);
   if (endsInOurBlock(facts.lastBytes)) {
     // Re-edited and saved again: a second block would stand under the first.
-    setColor(10);
+    setColor(kAlreadyTagged);
     printLine("This message already ends in a tagline: it keeps that one.");
-    setColor(7, 0);
+    setColor(kLeftAtTheEnd);
     endProgram();
   }
   if (callerName().empty()) setInfoFileCallerName(infoFileCallerName(messagePath));

@@ -53,7 +53,7 @@ std::string removeOldTag() {
 }
 
 void writeTag(std::string& tag, const std::string& fileName) {
-  setColor(15, 0);
+  setColor(kPreview);
   // The name is the one the DOS rules took when the run began, and none of its cases is left.
   openNativeFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write,
                  FileSharing::Shared);
@@ -72,9 +72,9 @@ void writeTag(std::string& tag, const std::string& fileName) {
 
   long long tabColumn = 0;
   if (settings.centerTag) {
-    setColor(8);
+    setColor(kStatus);
     printStatus("[Centering Tag & Tearline]");
-    setColor(15);
+    setColor(kPreview);
     // The accent only switches centre mode on; it is never written.
     settings.tagPrefix.erase(0, 1);
     double prefix = static_cast<double>(settings.tagPrefix.size());
@@ -99,7 +99,7 @@ void writeTag(std::string& tag, const std::string& fileName) {
   // The message gets the block only once THETAG.TXT is whole.
   tagMessage(block);
 
-  setColor(15, 0);
+  setColor(kPreview);
   printLine(settings.title1);
   printLine(settings.title2);
   printLine(settings.title3);

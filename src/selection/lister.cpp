@@ -76,7 +76,7 @@ bool holds(const std::string& line, const std::string& part) {
 
 // The prompts of "T", "A" and "S", and the chooser's status after "R", stand on the title row.
 void clearPromptArea() {
-  setColor(15, 1);
+  setColor(kListerPrompt);
   locate(24, 3);
   printText(kPromptBlanks);
   locate(24, 3);
@@ -99,10 +99,10 @@ bool listPage(Listing& listing) {
   do {
     if (atEndOfFile(kTagFile)) return false;
     listing.listedCount += 1;
-    setColor(5);
+    setColor(kListerNumber);
     printText(numberLabel(listing.listedCount));
     currentTag = readLine(kTagFile);
-    setColor(13);
+    setColor(kListerLine);
     printLine(currentTag);
   } while (cursorRow() < kMenuRow);
   return true;
@@ -111,28 +111,28 @@ bool listPage(Listing& listing) {
 // Drawn from the cursor's row; the line ends scroll a page that overran until the border
 // stands on row 21.
 void drawMenu(const Listing& listing) {
-  setColor(9);
+  setColor(kListerFrame);
   std::string border(79, '\xC4');
   border.front() = '\xDA';
   border.back() = '\xBF';
   printLine(border);
   printText("\xB3");
-  setColor(11);
+  setColor(kListerMenu);
   printText("       [T] to input tagline #, [Q]uit, [S]earch, [+] Forward, [-] Back  ");
-  setColor(9, 0);
+  setColor(kListerFrame);
   printLine("     \xB3");
   printText("\xB3");
-  setColor(11);
+  setColor(kListerMenu);
   printText("               [A]nother Tagline File        [R]andom Tagline           ");
-  setColor(9, 0);
+  setColor(kListerFrame);
   printLine("     \xB3");
   locate(24, 1);
   printText("\xC0");
-  setColor(15, 1);
+  setColor(kListerTitle);
   printText("               Quipcarouselle v1.06(\x9F) - Tagline Lister Mode                 ");
-  setColor(9, 0);
+  setColor(kListerFrame);
   printText("\xD9");
-  setColor(std::nullopt, 0);
+  setColor(kListerPageNumber);
   locate(21, 74);
   printNumber(listing.listedCount / kPageLines);
   printLine();
@@ -146,7 +146,7 @@ void reposition(const Listing& listing) {
 
 // With no target nothing is read, and currentTag keeps the line read last.
 void jump(const Listing& listing) {
-  setColor(15);
+  setColor(kListerChosen);
   clearScreen();
   reopenTagFile();
   std::uint64_t reads = stepsBelow(listing.targetLine);
@@ -161,7 +161,7 @@ After takeByNumber(Listing& listing) {
   clearPromptArea();
   std::string key = readKeyboardLine("Enter Tagline # now: ");
   listing.targetLine = singlePrecision(numberValue(key));
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   jump(listing);
   return After::Done;
 }
@@ -192,14 +192,14 @@ After anotherFile(Listing& listing, const std::string& configuredTagFile) {
     clearPromptArea();
     if (takeAnswer(askField("Enter Path and Name of Tagline File: "), configuredTagFile)) break;
   }
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   start(listing);
   return After::List;
 }
 
 After randomTag() {
   clearPromptArea();
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   chooseRandomTag();
   return After::Done;
 }
@@ -208,7 +208,7 @@ After randomTag() {
 After search(Listing& listing) {
   clearPromptArea();
   std::string searchText = upperCased(readKeyboardLine("Search Text: "));
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   // The screen is blanked before every line read; clearing it again while nothing has been
   // drawn on it would change nothing and cost more than the search on a large file.
   bool blank = false;

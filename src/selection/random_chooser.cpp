@@ -155,10 +155,10 @@ class FileChecker {
 [[noreturn]] void noUsableTaglines() {
   beep();
   printLine("No usable taglines found!");
-  setColor(10);
+  setColor(kNoTaglinesAdvice);
   printLine("  Every line is blank, a comment, a marker, or a redirect to such lines.");
   printLine("  Add taglines to the file named in the last line of " + configFileName() + ".");
-  setColor(7, 0);
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 

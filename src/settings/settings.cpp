@@ -112,7 +112,7 @@ void loadSettings() {
   settings.tagFile = readLine(n);
   closeFile(n);
 
-  setColor(8);
+  setColor(kStatus);
   printStatus("[Centering Titles.............]");
   centreHeader(settings.title1);
   centreHeader(settings.title2);
