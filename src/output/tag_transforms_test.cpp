@@ -11,6 +11,7 @@
 #include "support/fixed_clock.h"
 #include "support/scripted_console.h"
 #include "system/clock.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
@@ -21,11 +22,11 @@ class TagTransforms : public ::testing::Test {
     installClock(&clock_);
     settings = Settings{};
     settings.tagPrefix = "... ";
-    setCallerName("");
+    resetRunState();
   }
   ~TagTransforms() override {
     installClock(nullptr);
-    setCallerName("");
+    resetRunState();
   }
   std::string transformed(std::string tag) {
     transformTag(tag);
