@@ -108,6 +108,27 @@ TEST_F(TagTransforms, NameMarkersBecomeTheCallersNameInAnyLetterCase) {
   EXPECT_EQ(transformed("@FN@/@LN@/@N@"), "Cher/Cher/Cher");
 }
 
+// The turn comes first and the expansion after, so every variable must survive the turn: those
+// that read the same backwards by themselves, the others ("@FN@", "@LN@") moved whole.
+TEST_F(TagTransforms, AReversedTagExpandsEveryVariableForwards) {
+  setCallerName("Ann Lee");
+  const struct {
+    std::string variable, value;
+  } cases[] = {
+      {"@D@", kDate},    {"@T@", kTime},   {"@R@", "\r\n    "},
+      {"@FN@", "Ann"},   {"@fn@", "Ann"},  {"@LN@", "Lee"},
+      {"@lN@", "Lee"},   {"@N@", "Ann Lee"}, {"@n@", "Ann Lee"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(transformed("B@ (" + c.variable + "]"), "[" + c.value + ")") << c.variable;
+    EXPECT_EQ(transformed("B@ " + c.variable + "ab"), "ba" + c.value) << c.variable;
+    EXPECT_EQ(transformed("B@ ab" + c.variable), c.value + "ba") << c.variable;
+  }
+  // Without a name the name markers are plain text, turned like any other.
+  setCallerName("");
+  EXPECT_EQ(transformed("B@ (@FN@]"), "[@NF@)");
+}
+
 TEST_F(TagTransforms, ANameThatHoldsMarkersIsNotExpandedAgain) {
   setCallerName("@D@ @R@ @FN@");
   EXPECT_EQ(transformed("[@N@] @T@"), "[@D@ @R@ @FN@] " + kTime);

@@ -82,6 +82,8 @@ bool openConfigWithData(int n) {
 
 }  // namespace
 
+const char* strippableLineEnd() { return settings.stripLineFeeds ? "\r" : "\r\n"; }
+
 void setConfigFile(std::string path) { runState.configPath = std::move(path); }
 
 void setDoorMode(bool door) { runState.doorMode = door; }
