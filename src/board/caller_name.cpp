@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "system/run_state.h"
-#include "text/utf8.h"
+#include "text/typed_text.h"
 
 namespace qcar {
 namespace {
@@ -53,7 +53,7 @@ std::size_t afterEscape(std::string_view text, std::size_t i) {
 
 std::string cleanCallerName(std::string_view given, Charset charset) {
   // A name in UTF-8 is kept as the CP437 bytes its letters have, as typed keys are.
-  std::string text = charset == Charset::Utf8 ? utf8ToCp437(given) : std::string(given);
+  std::string text = charset == Charset::Utf8 ? typedUtf8AsCp437(given) : std::string(given);
   // What a terminal would take as commands goes whole, with every other control byte.
   std::string cleaned;
   for (std::size_t i = 0; i < text.size();) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/keys.h"
+#include "text/typed_text.h"
 #include "text/utf8.h"
 
 namespace qcar {
@@ -141,7 +142,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
     if (!letter_.empty()) {
       if (utf8Continues(letter_, b)) {
         letter_ += static_cast<char>(b);
-        if (letter_.size() == utf8Length(static_cast<unsigned char>(letter_[0]))) {
+        if (letter_.size() == utf8SequenceLength(static_cast<unsigned char>(letter_[0]))) {
           char32_t value = utf8Value(letter_);
           letter_.clear();
           take(value, nowMs, keys);
@@ -156,7 +157,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
     // characters, and a stray byte is far more likely what is left of a broken letter.
     if (b < 0x80)
       take(b, nowMs, keys);
-    else if (utf8Length(b) > 0)
+    else if (utf8SequenceLength(b) > 0)
       letter_.assign(1, static_cast<char>(b));
     else
       take(kInvalid, nowMs, keys);
@@ -285,7 +286,7 @@ void KeyDecoder::ground(char32_t unit, std::int64_t nowMs, std::vector<std::stri
   } else if (unit <= 0x9F) {
     keys.emplace_back("?");  // another C1 control, which no key is
   } else {
-    keys.emplace_back(1, cp437ByteFor(unit));
+    keys.emplace_back(1, typedCp437Byte(unit));
   }
 }
 

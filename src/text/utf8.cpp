@@ -1,11 +1,10 @@
-// Decoding UTF-8 one letter at a time, and whole texts into CP437.
+// UTF-8 decoding and encoding, by the rules of well-formed UTF-8 and nothing looser.
 #include "text/utf8.h"
-
-#include "text/cp437.h"
 
 namespace qcar {
 
-std::size_t utf8Length(unsigned char lead) {
+std::size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
@@ -24,46 +23,66 @@ bool utf8Continues(std::string_view begun, unsigned char b) {
   }
 }
 
-char32_t utf8Value(std::string_view letter) {
-  auto lead = static_cast<unsigned char>(letter[0]);
-  char32_t c = lead & (0x7F >> letter.size());
-  for (std::size_t i = 1; i < letter.size(); ++i)
-    c = (c << 6) | (static_cast<unsigned char>(letter[i]) & 0x3F);
+char32_t utf8Value(std::string_view character) {
+  auto lead = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1) return lead;
+  char32_t c = lead & (0x7F >> character.size());
+  for (std::size_t i = 1; i < character.size(); ++i)
+    c = (c << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
   return c;
 }
 
-char cp437ByteFor(char32_t c) {
-  int byte = unicodeToCp437(c);
-  if (byte < 32 || byte == 127) return '?';
-  return static_cast<char>(byte);
+Utf8Char utf8At(std::string_view text, std::size_t at) {
+  auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = utf8SequenceLength(lead);
+  if (length == 1) return {lead, 1, true};
+  if (length == 0 || at + length > text.size()) return {lead, 1, false};
+  for (std::size_t i = 1; i < length; ++i)
+    if (!utf8Continues(text.substr(at, i), static_cast<unsigned char>(text[at + i])))
+      return {lead, 1, false};
+  return {utf8Value(text.substr(at, length)), length, true};
 }
 
-std::string utf8ToCp437(std::string_view text) {
+void appendUtf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string utf8Of(char32_t c) {
   std::string out;
-  out.reserve(text.size());
+  appendUtf8(out, c);
+  return out;
+}
+
+bool isUtf8Text(std::string_view text) {
+  bool multiByte = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
+    // ASCII runs are the common case: a word at a time would gain little on a tagline.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;
     }
-    std::size_t length = utf8Length(lead);
-    std::size_t end = i + 1;
-    while (length > 0 && end < i + length && end < text.size() &&
-           utf8Continues(text.substr(i, end - i), static_cast<unsigned char>(text[end])))
-      ++end;
-    if (length == 0 || end != i + length) {
-      // A byte that leads nothing is "?" by itself; a cut letter is one "?" for its bytes.
-      out.push_back('?');
-      i = length == 0 ? i + 1 : end;
-      continue;
-    }
-    out.push_back(cp437ByteFor(utf8Value(text.substr(i, length))));
-    i = end;
+    Utf8Char c = utf8At(text, i);
+    if (!c.valid) return false;
+    multiByte = true;
+    i += c.length;
   }
-  return out;
+  return multiByte;
 }
 
 }  // namespace qcar

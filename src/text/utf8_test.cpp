@@ -1,4 +1,5 @@
-// Tests of the UTF-8 rules and of UTF-8 text made CP437.
+// Tests of UTF-8 decoding: well-formed characters, every way a byte can fail to be one, and
+// what makes a line UTF-8.
 #include "text/utf8.h"
 
 #include <gtest/gtest.h>
@@ -8,45 +9,58 @@
 namespace qcar {
 namespace {
 
-TEST(Utf8, TextBecomesCp437) {
-  const struct {
-    const char* what;
-    std::string utf8, cp437;
-  } cases[] = {
-      {"ASCII", "John Q. Smith", "John Q. Smith"},
-      {"control bytes stay for the caller to drop", "a\x1b[2J\r\n\x7f", "a\x1b[2J\r\n\x7f"},
-      {"letters CP437 has", "Jos\xc3\xa9 Zo\xc3\xab \xe2\x94\x80\xce\xb1", "Jos\x82 Zo\x89 \xc4\xe0"},
-      {"a letter CP437 lacks", "\xe2\x82\xac" "5", "?5"},
-      {"four bytes, which CP437 never has", "\xf0\x9f\x98\x80!", "?!"},
-      {"a glyph only a control byte shows", "\xe2\x99\xaa\xe2\x8c\x82", "??"},
-      {"a C1 control", "\xc2\x9b" "1m", "?1m"},
-      {"a stray continuation byte", "\x82x", "?x"},
-      {"a letter cut by the end", "Bob\xc3", "Bob?"},
-      {"a letter cut by a byte, read afresh", "\xe2\x94" "A\xc3\xa9", "?A\x82"},
-      {"a lead that begins no letter", "\xc0\xaf\xff", "???"},
-      {"an overlong form", "\xe0\x80\x80", "???"},
-      {"a surrogate", "\xed\xa0\x80", "???"},
-      {"past U+10FFFF", "\xf4\x90\x80\x80", "????"},
-      {"nothing", "", ""},
+TEST(Utf8, DecodesWellFormedCharactersAndRefusesTheRest) {
+  struct Row {
+    std::string bytes;
+    char32_t value;
+    std::size_t length;
+    bool valid;
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8ToCp437(c.utf8), c.cp437) << c.what;
+  const Row rows[] = {
+      {"A", U'A', 1, true},
+      {"\xc3\xa9", U'é', 2, true},
+      {"\xe2\x80\x94", U'—', 3, true},
+      {"\xf0\x9f\x98\x80", U'😀', 4, true},
+      {"\xf4\x8f\xbf\xbf", 0x10FFFF, 4, true},
+      {"\xc3", 0xC3, 1, false},              // cut short by the end
+      {"\xc3" "A", 0xC3, 1, false},          // cut short by a byte that cannot continue it
+      {"\xa9", 0xA9, 1, false},              // a stray continuation byte
+      {"\xc0\xaf", 0xC0, 1, false},          // overlong "/"
+      {"\xe0\x80\xaf", 0xE0, 1, false},      // overlong in three bytes
+      {"\xed\xa0\x80", 0xED, 1, false},      // a surrogate
+      {"\xf4\x90\x80\x80", 0xF4, 1, false},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", 0xF5, 1, false},
+      {"\xff", 0xFF, 1, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.bytes);
+    Utf8Char c = utf8At(r.bytes, 0);
+    EXPECT_EQ(c.valid, r.valid);
+    EXPECT_EQ(c.length, r.length);
+    if (r.valid) {
+      EXPECT_EQ(c.value, r.value);
+      EXPECT_EQ(utf8Of(r.value), r.bytes);
+    }
+  }
+  EXPECT_EQ(utf8Of(0xD800), "\xef\xbf\xbd");
 }
 
-TEST(Utf8, LettersOneByteAtATime) {
-  EXPECT_EQ(utf8Length(0x41), 0u);
-  EXPECT_EQ(utf8Length(0xC3), 2u);
-  EXPECT_EQ(utf8Length(0xE2), 3u);
-  EXPECT_EQ(utf8Length(0xF0), 4u);
-  EXPECT_EQ(utf8Length(0xC1), 0u);
-  EXPECT_EQ(utf8Length(0xF5), 0u);
-  EXPECT_TRUE(utf8Continues("\xe2", 0x94));
-  EXPECT_FALSE(utf8Continues("\xe0", 0x9F));  // overlong
-  EXPECT_FALSE(utf8Continues("\xe2", 'A'));
-  EXPECT_EQ(utf8Value("\xc3\xa9"), U'\u00E9');
-  EXPECT_EQ(utf8Value("\xf0\x9f\x98\x80"), U'\U0001F600');
-  EXPECT_EQ(cp437ByteFor(U'\u00E9'), '\x82');
-  EXPECT_EQ(cp437ByteFor(U'\u20AC'), '?');
-  EXPECT_EQ(cp437ByteFor(U'\u263A'), '?');  // shown by byte 1 only
+TEST(Utf8, ALineIsUtf8OnlyWhenWellFormedWithAMultiByteCharacter) {
+  struct Row {
+    std::string line;
+    bool utf8;
+  };
+  const Row rows[] = {
+      {"", false},
+      {"Plain ASCII, the common line.", false},
+      {"Ça va, à bientôt, naïve café", true},
+      {"caf\x82", false},                          // CP437 é
+      {"\xda\xc4\xc4\xbf", false},                 // CP437 box drawing
+      {"na\xc3\xafve and caf\x82", false},         // one UTF-8 letter, one CP437 byte
+      {"\xe2\x80\x9cquoted\xe2\x80\x9d", true},
+      {"cut \xe2\x80", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(isUtf8Text(r.line), r.utf8) << r.line;
 }
 
 }  // namespace
