@@ -13,6 +13,7 @@
 #include "output/message_tag.h"
 #include "output/tag_writer.h"
 #include "selection/lister.h"
+#include "selection/no_taglines.h"
 #include "selection/random_chooser.h"
 #include "selection/tag_entry.h"
 #include "settings/settings.h"
@@ -23,18 +24,6 @@ namespace qcar {
 namespace {
 
 const std::string kRule(80, '\xCD');
-
-[[noreturn]] void noTaglines() {
-  beep();
-  // Printed in whatever colour the status line left, over it.
-  printLine("No taglines found!");
-  setColor(kNoTaglinesAdvice);
-  printLine("You must specify the PATH and FILE NAME of your taglines file");
-  printLine("  in the last of the " + configFileName() + " file.");
-  printLine("  Taglines cannot be longer than 79 characters.");
-  setColor(kLeftAtTheEnd);
-  endProgram();
-}
 
 void checkTaglineFile() {
   int n = freeFileNumber();
@@ -54,12 +43,12 @@ void chooseTag() {
     chooseRandomTag();
 }
 
-[[noreturn]] void finish(const std::string& tagFileName) {
+[[noreturn]] void finish(const std::string& theTagFileName) {
   clearScreen();
   setColor(kPreviewRule);
   printLine(kRule);
   setColor(kPreview);
-  writeTag(currentTag, tagFileName);
+  writeTag(currentTag, theTagFileName);
   setColor(kPreviewRule);
   printLine(kRule);
   closeAllFiles();
@@ -80,7 +69,7 @@ void chooseTag() {
   // Closed again once the report is installed, so a failing close is reported on the screen.
   closeAllFiles();
   // Whatever way this run ends, no earlier run's tag is left to be taken for this one's.
-  const std::string tagFileName = removeOldTag();
+  const std::string theTagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
   setColor(kStatus);
@@ -88,7 +77,7 @@ void chooseTag() {
   loadSettings();
   checkTaglineFile();
   chooseTag();
-  finish(tagFileName);
+  finish(theTagFileName);
 }
 
 }  // namespace

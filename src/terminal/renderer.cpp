@@ -21,16 +21,6 @@ constexpr int kColumns = ScreenModel::kColumns;
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kHideCursorAbove = 240;
 
-// What a BBS terminal is sent in place of a byte it would take as a control code: the nearest
-// printable look-alike, else a middle dot.
-constexpr unsigned char kStandIns[32] = {
-    ' ', 250, 250, 250, 250, 250, 250, 249,  // blank, ☺ ☻ ♥ ♦ ♣ ♠, •
-    254, 'o', 254, 250, 250, 250, 250, '*',  // ◘ ○ ◙, ♂ ♀ ♪ ♫, ☼
-    '>', '<', '|', '!', 250, 250, 220, '|',  // ► ◄ ↕ ‼, ¶ §, ▬ ↨
-    '^', 'v', '>', '<', 192, '-', '^', 'v',  // ↑ ↓ → ← ∟ ↔ ▲ ▼
-};
-constexpr unsigned char kDeleteStandIn = 250;  // ⌂
-
 // Byte 0 shows as a blank in both character sets.
 bool isBlank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
 
@@ -471,11 +461,7 @@ std::size_t moveToColumnOne(char* out, int row, int column, int target) {
 
 }  // namespace
 
-unsigned char bbsGlyph(unsigned char ch) {
-  if (ch < 32) return kStandIns[ch];
-  if (ch == 127) return kDeleteStandIn;
-  return ch;
-}
+unsigned char bbsGlyph(unsigned char ch) { return printableCp437(ch); }
 
 Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
                   const TerminalProfile& profile) {

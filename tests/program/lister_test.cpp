@@ -566,7 +566,7 @@ TEST_F(ListerRun, RandomTagStatusStandsOnTheTitleRow) {
   expectColours(r, 34, 72, kListerPrompt.foreground, kListerPrompt.background);
 }
 
-TEST_F(ListerRun, QuitLeavesTheScreenAsItWasAndNoTagFile) {
+TEST_F(ListerRun, QuitLeavesTheScreenAsItWasAndNoThetag) {
   writeFile("TAGLINES", numberedLines(45));
   for (const char* key : {"Q", "q"}) {
     writeFile("THETAG.TXT", "an older tag\r\n");
