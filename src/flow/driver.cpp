@@ -14,28 +14,18 @@
 #include "output/message_tag.h"
 #include "output/tag_writer.h"
 #include "selection/lister.h"
+#include "selection/no_taglines.h"
 #include "selection/random_chooser.h"
 #include "selection/tag_entry.h"
 #include "settings/settings.h"
 #include "system/command_tail.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
 
 const std::string kRule(80, '\xCD');
-
-[[noreturn]] void noTaglines() {
-  beep();
-  // Printed in whatever colour the status line left, over it.
-  printLine("No taglines found!");
-  setColor(10);
-  printLine("You must specify the PATH and FILE NAME of your taglines file");
-  printLine("  in the last of the " + configFileName() + " file.");
-  printLine("  Taglines cannot be longer than 79 characters.");
-  setColor(7, 0);
-  endProgram();
-}
 
 void checkTaglineFile() {
   int n = freeFileNumber();
@@ -55,20 +45,20 @@ void chooseTag() {
     chooseRandomTag();
 }
 
-[[noreturn]] void finish(const std::string& tagFileName) {
+[[noreturn]] void finish(const std::string& theTagFileName) {
   clearScreen();
-  setColor(9, 0);
+  setColor(kPreviewRule);
   printLine(kRule);
-  setColor(15, 0);
-  writeTag(currentTag, tagFileName);
-  setColor(9, 0);
+  setColor(kPreview);
+  writeTag(currentTag, theTagFileName);
+  setColor(kPreviewRule);
   printLine(kRule);
   closeAllFiles();
   locate(22, 1);
-  setColor(9);
+  setColor(kHelpHint);
   printLine();
   printText("                    > If you need help, just type QCAR/? <");
-  setColor(7);
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 
@@ -81,16 +71,16 @@ void chooseTag() {
   // Closed again once the report is installed, so a failing close is reported on the screen.
   closeAllFiles();
   // Whatever way this run ends, no earlier run's tag is left to be taken for this one's.
-  const std::string tagFileName = removeOldTag();
+  const std::string theTagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
-  takeCallerNameFromInfoFile(messageFile());
-  setColor(8);
+  takeCallerNameFromInfoFile(runState.messagePath);
+  setColor(kStatus);
   printStatus("[Reading Configuration File...]");
   loadSettings();
   checkTaglineFile();
   chooseTag();
-  finish(tagFileName);
+  finish(theTagFileName);
 }
 
 }  // namespace
@@ -106,14 +96,14 @@ void giveDefaults() {
 }
 
 void showBanner() {
-  setColor(std::nullopt, 0);
+  setColor(kBannerBackground);
   clearScreen();
-  setColor(1);
+  setColor(kBannerBorder);
   printLine("\xC9" + std::string(32, '\xCD') + "\xBB");
   printText("\xBA");
-  setColor(11);
+  setColor(kBannerTitle);
   printText(" Quipcarouselle v1.06(\x9F)       ");
-  setColor(1);
+  setColor(kBannerBorder);
   printLine(" \xBA");
   printLine("\xBA" + std::string(32, ' ') + "\xBA");
   printLine("\xC8" + std::string(32, '\xCD') + "\xBC");

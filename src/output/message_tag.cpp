@@ -12,11 +12,10 @@
 #include "files/line_rules.h"
 #include "output/tearline.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
-
-std::string messagePath;
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
@@ -41,25 +40,23 @@ bool endsInOurBlock(std::string_view lastBytes) {
 
 }  // namespace
 
-void setMessageFile(std::string path) { messagePath = std::move(path); }
-
-const std::string& messageFile() { return messagePath; }
+void setMessageFile(std::string path) { runState.messagePath = std::move(path); }
 
 void checkMessage() {
-  if (messagePath.empty()) return;
-  if (endsInOurBlock(readMessageFacts(messagePath).lastBytes)) {
+  if (runState.messagePath.empty()) return;
+  if (endsInOurBlock(readMessageFacts(runState.messagePath).lastBytes)) {
     // Re-edited and saved again: a second block would stand under the first.
-    setColor(10);
+    setColor(kAlreadyTagged);
     printLine("This message already ends in a tagline: it keeps that one.");
-    setColor(7, 0);
+    setColor(kLeftAtTheEnd);
     endProgram();
   }
 }
 
 bool tagMessage(std::string_view block) {
-  if (messagePath.empty()) return false;
+  if (runState.messagePath.empty()) return false;
   // Decided again under the append lock: runs at once on one message add one block.
-  return appendToMessage(messagePath, block,
+  return appendToMessage(runState.messagePath, block,
                          [](std::string_view lastBytes) { return !endsInOurBlock(lastBytes); });
 }
 

@@ -10,9 +10,6 @@ namespace qcar {
 /// Makes the run tag the message file at this native path (--message); empty for none.
 void setMessageFile(std::string path);
 
-/// The message file the run tags; empty for none.
-const std::string& messageFile();
-
 /// Before anything is chosen: a missing or empty message raises 53 (an aborted message is never
 /// tagged). A message that already ends in a block of ours (saved again after an earlier run
 /// tagged it; blank lines, and tearlines and origin lines that others add after a message,

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "board/caller_name.h"
+#include "console/palette.h"
 #include "output/message_tag.h"
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
 #include "support/other_process.h"
 #include "support/program_run.h"
+#include "text/letter_case.h"
 
 namespace qcar::testing {
 namespace {
@@ -178,7 +180,7 @@ TEST_F(MessageRun, AMessageThatEndsInOurBlockIsNotTaggedAgain) {
     EXPECT_EQ(outcome.status, 0) << c.what;
     EXPECT_EQ(readFile("MSGTMP"), c.message) << c.what;
     EXPECT_EQ(row(5), "This message already ends in a tagline: it keeps that one.") << c.what;
-    EXPECT_EQ(screen().cell(5, 1).foreground, 10) << c.what;
+    EXPECT_EQ(screen().cell(5, 1).foreground, kAlreadyTagged.foreground) << c.what;
     EXPECT_EQ(row(6), "") << c.what;
     EXPECT_EQ(keysLeft(), 3u) << c.what;  // nothing was asked
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"MSGTMP", "TAGLINES"})) << c.what;
@@ -359,6 +361,81 @@ TEST_F(MessageRun, WhichInfoFileCountsAndAGivenNameWins) {
   setMessageFile("");
   run();
   EXPECT_GT(rowHolding("No usable taglines found!"), 0);
+}
+
+// A node folder keeps what earlier callers' editors left: beside a message of one style, the
+// info file of the other style is a stale one, whatever the letter case of the message's name.
+TEST_F(MessageRun, AStaleInfoFileOfTheOtherStyleIsNeverRead) {
+  const std::string kStaleMsgInf = "Stale Name\r\n";
+  const std::string kStaleEditorInf = "a\r\nb\r\nc\r\nSTALE NAME\r\n";
+  const struct {
+    const char* message;
+    const char* ownInfoFile;  // "" for none
+    std::string ownInfoBytes;
+    const char* firstName;  // "" for no name
+  } cases[] = {
+      {"MSGTMP", "MSGINF", "Ann Lee\r\n", "Ann"},
+      {"msgtmp", "msginf", "Ann Lee\r\n", "Ann"},
+      {"MsgTmp", "MSGINF", "Ann Lee\r\n", "Ann"},
+      {"msgtmp", "", "", ""},
+      {"MSGTMP", "", "", ""},
+      {"INPUT.MSG", "EDITOR.INF", "a\r\nb\r\nc\r\nBOB DAY\r\n", "Bob"},
+      {"input.msg", "editor.inf", "a\nb\nc\nBOB DAY\n", "Bob"},
+      {"Input.Msg", "EDITOR.INF", "a\r\nb\r\nc\r\nBOB DAY\r\n", "Bob"},
+      {"input.msg", "", "", ""},
+  };
+  writeFile("TAGLINES", "Thanks for reading, @FN@!\r\n");
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("node");
+    std::filesystem::create_directory("node");
+    std::filesystem::current_path("node");
+    writeFile("TAGLINES", "Thanks for reading, @FN@!\r\n");
+    writeFile(c.message, kLetter);
+    // Both stale ones are there; the message's own style is written over its stale one.
+    writeFile("MSGINF", kStaleMsgInf);
+    writeFile("EDITOR.INF", kStaleEditorInf);
+    if (*c.ownInfoFile) {
+      std::filesystem::remove(upperCased(c.ownInfoFile));
+      writeFile(c.ownInfoFile, c.ownInfoBytes);
+    } else {
+      std::string upper = upperCased(c.message);
+      std::filesystem::remove(upper == "MSGTMP" ? "MSGINF" : "EDITOR.INF");
+    }
+    setMessageFile(c.message);
+    run();
+    if (*c.firstName)
+      EXPECT_EQ(readFile(c.message),
+                kLetter + defaultTag(std::string("Thanks for reading, ") + c.firstName + "!"))
+          << c.message << " beside " << c.ownInfoFile;
+    else
+      EXPECT_EQ(readFile(c.message), kLetter) << c.message << " with no info file of its own";
+    std::filesystem::current_path(dir_.path());
+  }
+}
+
+// WWIV keeps a name in capitals and shows it with a capital at the start and after a blank, a
+// hyphen or a point, every other letter small; an apostrophe starts nothing.
+TEST_F(MessageRun, WwivCapitalsAreShownAsWwivShowsThem) {
+  const struct {
+    std::string editorInfName, shown, lastWord;
+  } cases[] = {
+      {"JEAN-PAUL ST.CLAIR", "Jean-Paul St.Clair", "St.Clair"},
+      {"SAM O'NEIL-SMITH", "Sam O'neil-Smith", "O'neil-Smith"},
+      {"J.R.R. TOLKIEN", "J.R.R. Tolkien", "Tolkien"},
+      {"MCKAY", "Mckay", "Mckay"},
+      {"R2-D2", "R2-D2", "R2-D2"},
+      {"\x90MILE ZOLA", "\x90mile Zola", "Zola"},
+      {"McKAY DEE", "McKAY DEE", "DEE"},  // a small letter: not WWIV's capitals, kept as written
+  };
+  writeFile("TAGLINES", "[@N@] [@LN@]\r\n");
+  setMessageFile("input.msg");
+  for (const auto& c : cases) {
+    writeFile("input.msg", kLetter);
+    writeFile("editor.inf", "Hello\nGeneral\n1\n" + c.editorInfName + "\nReal Name\n");
+    run();
+    EXPECT_EQ(readFile("input.msg"), kLetter + defaultTag("[" + c.shown + "] [" + c.lastWord + "]"))
+        << c.editorInfName;
+  }
 }
 
 TEST_F(MessageRun, AnInfoFileThatCannotBeReadGivesNoName) {
