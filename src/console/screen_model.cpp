@@ -6,6 +6,14 @@
 #include "system/run_error.h"
 
 namespace qcar {
+namespace {
+
+// The last stamp given to a row of any screen.
+std::uint64_t lastStamp = 0;
+
+}  // namespace
+
+void ScreenModel::touch(int row) { stamps_[row - 1] = ++lastStamp; }
 
 void ScreenModel::scrollUp() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
@@ -14,6 +22,8 @@ void ScreenModel::scrollUp() {
   blank.background = static_cast<unsigned char>(background_);
   std::fill(cells_.begin() + (kScrollRows - 1) * kColumns, cells_.begin() + kScrollRows * kColumns,
             blank);
+  std::copy(stamps_.begin() + 1, stamps_.begin() + kScrollRows, stamps_.begin());
+  touch(kScrollRows);
   ++scrolls_;
 }
 
@@ -35,6 +45,7 @@ void ScreenModel::glyph(unsigned char ch) {
   c.ch = ch;
   c.foreground = static_cast<unsigned char>(foreground_);
   c.background = static_cast<unsigned char>(background_);
+  touch(row_);
   if (column_ == kColumns)
     pastEnd_ = true;
   else
@@ -48,6 +59,7 @@ void ScreenModel::setCell(int row, int column, unsigned char ch) {
   c.ch = ch;
   c.foreground = static_cast<unsigned char>(foreground_);
   c.background = static_cast<unsigned char>(background_);
+  touch(row);
 }
 
 void ScreenModel::printText(std::string_view text) {
@@ -96,6 +108,7 @@ void ScreenModel::clearScreen() {
   blank.foreground = static_cast<unsigned char>(foreground_);
   blank.background = static_cast<unsigned char>(background_);
   cells_.fill(blank);
+  for (int r = 1; r <= kRows; ++r) touch(r);
   row_ = 1;
   column_ = 1;
   pastEnd_ = false;
