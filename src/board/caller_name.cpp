@@ -1,5 +1,5 @@
 // The caller's name: the bytes given on the command line or by an info file, cleaned as typed
-// keys are.
+// keys are, in the name's own charset.
 #include "board/caller_name.h"
 
 #include <utility>
@@ -7,41 +7,46 @@
 
 #include "system/run_state.h"
 #include "terminal/key_decoder.h"
+#include "text/char_width.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 
 namespace qcar {
-namespace {
 
-void trimBlanks(std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
+std::string cleanCallerName(std::string_view given) {
+  // The key decoder turns escape sequences into keys, which are dropped whole; what it gives as
+  // one printable character (a CP437 byte, or a UTF-8 letter for a name in UTF-8) is a letter
+  // of the name, the rest (controls, Enter, extended keys) is dropped.
+  Charset charset = lineCharset(given);
+  std::string bytes(given);
+  // A mark typed apart joins its letter where it can; one that cannot is no letter of its own.
+  if (charset == Charset::Utf8) {
+    std::u32string characters = decodeText(given, charset);
+    composeMarks(characters);
+    bytes = encodeText(characters, charset);
   }
-  text.erase(0, first);
-  text.erase(text.find_last_not_of(' ') + 1);
-}
-
-}  // namespace
-
-std::string cleanCallerName(std::string_view given, Charset charset) {
-  // The key decoder already turns UTF-8 into CP437 and escape sequences into keys; what it
-  // gives as one printable byte is a letter of the name, the rest (controls, Enter,
-  // extended keys) is dropped.
   KeyDecoder decoder(charset);
   std::vector<std::string> keys;
-  decoder.feed(given, 0, keys);
+  decoder.feed(bytes, 0, keys);
   decoder.finish(keys);
-  std::string cleaned;
+  std::vector<std::string> letters;
   for (const std::string& key : keys) {
-    if (key.size() != 1) continue;
-    auto b = static_cast<unsigned char>(key[0]);
-    if (b >= 32 && b != 127) cleaned += key;
+    auto lead = static_cast<unsigned char>(key[0]);
+    bool printable = key.size() == 1 ? lead >= 32 && lead != 127
+                                     : lead != 0 && columnWidth(utf8At(key, 0).value) > 0;
+    if (printable)
+      letters.push_back(key);
   }
-  trimBlanks(cleaned);
-  if (cleaned.size() > kMaxCallerName) {
-    cleaned.resize(kMaxCallerName);
-    trimBlanks(cleaned);
-  }
+  // Blanks at the ends go, before and after the cut to kMaxCallerName characters.
+  auto blank = [](const std::string& letter) { return letter == " "; };
+  while (!letters.empty() && blank(letters.back())) letters.pop_back();
+  std::size_t first = 0;
+  while (first < letters.size() && blank(letters[first])) ++first;
+  letters.erase(letters.begin(), letters.begin() + static_cast<long>(first));
+  if (letters.size() > kMaxCallerName) letters.resize(kMaxCallerName);
+  while (!letters.empty() && blank(letters.back())) letters.pop_back();
+  std::string cleaned;
+  for (const std::string& letter : letters) cleaned += letter;
   return cleaned;
 }
 

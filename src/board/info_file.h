@@ -1,7 +1,10 @@
 // The caller's name in the info file a BBS writes for its message editor.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -15,5 +18,10 @@ namespace qcar {
 /// there is no info file, or it cannot be read. Nothing else is read: not the real name
 /// (EDITOR.INF line 5), not DOOR.SYS, which holds the caller's password.
 std::string infoFileCallerName(const std::string& messagePath);
+
+/// The charset that the QuickBBS-style info file beside this message (MSGINF, found as for the
+/// name) names for it on line 8, as Synchronet writes it: "UTF-8" or "CP437", in any letter
+/// case. Nothing when there is no such file or line, or it names neither.
+std::optional<Charset> infoFileCharset(const std::string& messagePath);
 
 }  // namespace qcar

@@ -9,6 +9,7 @@
 
 #include "board/caller_name.h"
 #include "board/info_file.h"
+#include "board/message_charset.h"
 #include "board/message_file.h"
 #include "console/console.h"
 #include "files/line_rules.h"
@@ -72,6 +73,9 @@ void checkMessage() {
     endProgram();
   }
   if (callerName().empty()) setInfoFileCallerName(infoFileCallerName(runState.messagePath));
+  // The block goes into the message in the message's charset (see blockCharset).
+  runState.boardCharset = infoFileCharset(runState.messagePath);
+  runState.messageCharset = messageCharset(runState.messagePath);
 }
 
 void tagMessage(std::string_view block) {
