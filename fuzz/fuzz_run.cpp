@@ -30,6 +30,7 @@
 #include "system/clock.h"
 #include "system/command_tail.h"
 #include "system/random_numbers.h"
+#include "system/run_state.h"
 #include "terminal/key_decoder.h"
 #include "text/letter_case.h"
 
@@ -177,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static FixedClock clock;
   qcar::installClock(&clock);
+  qcar::resetRunState();
   qcar::resetRandom(1);
   qcar::setCommandArguments(tail.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{tail});
@@ -223,6 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   qcar::abandonAllFiles();
   qcar::installClock(nullptr);
-  qcar::setCallerName("");
+  qcar::resetRunState();
   return 0;
 }

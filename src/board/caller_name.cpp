@@ -5,13 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "system/run_state.h"
 #include "terminal/key_decoder.h"
 
 namespace qcar {
 namespace {
-
-std::string givenName;
-std::string infoFileName;
 
 void trimBlanks(std::string& text) {
   std::size_t first = text.find_first_not_of(' ');
@@ -47,10 +45,13 @@ std::string cleanCallerName(std::string_view given, Charset charset) {
   return cleaned;
 }
 
-void setCallerName(std::string name) { givenName = std::move(name); }
+void setCallerName(std::string name) { runState.givenCallerName = std::move(name); }
 
-void setInfoFileCallerName(std::string name) { infoFileName = std::move(name); }
+void setInfoFileCallerName(std::string name) { runState.infoFileCallerName = std::move(name); }
 
-const std::string& callerName() { return givenName.empty() ? infoFileName : givenName; }
+const std::string& callerName() {
+  return runState.givenCallerName.empty() ? runState.infoFileCallerName
+                                          : runState.givenCallerName;
+}
 
 }  // namespace qcar

@@ -49,6 +49,8 @@ void setColor(std::optional<int> foreground, std::optional<int> background) {
   screen().setColor(foreground, background);
 }
 
+void setColor(Colors colors) { setColor(colors.foreground, colors.background); }
+
 void locate(std::optional<int> row, std::optional<int> column) { screen().locate(row, column); }
 
 void clearScreen() { screen().clearScreen(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/palette.h"
 #include "console/screen_model.h"
 #include "system/numbers.h"
 
@@ -49,6 +50,8 @@ Console& console();
 
 /// Sets the colours; an omitted argument keeps its value.
 void setColor(std::optional<int> foreground, std::optional<int> background = std::nullopt);
+/// Sets the colours of one use of the palette.
+void setColor(Colors colors);
 /// Moves the cursor; an omitted argument keeps its value.
 void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
 /// Blanks the screen in the current background and homes the cursor.

@@ -13,6 +13,7 @@
 #include "output/message_tag.h"
 #include "output/tag_writer.h"
 #include "selection/lister.h"
+#include "selection/no_taglines.h"
 #include "selection/random_chooser.h"
 #include "selection/tag_entry.h"
 #include "settings/settings.h"
@@ -23,18 +24,6 @@ namespace qcar {
 namespace {
 
 const std::string kRule(80, '\xCD');
-
-[[noreturn]] void noTaglines() {
-  beep();
-  // Printed in whatever colour the status line left, over it.
-  printLine("No taglines found!");
-  setColor(10);
-  printLine("You must specify the PATH and FILE NAME of your taglines file");
-  printLine("  in the last of the " + configFileName() + " file.");
-  printLine("  Taglines cannot be longer than 79 characters.");
-  setColor(7, 0);
-  endProgram();
-}
 
 void checkTaglineFile() {
   int n = freeFileNumber();
@@ -54,20 +43,20 @@ void chooseTag() {
     chooseRandomTag();
 }
 
-[[noreturn]] void finish(const std::string& tagFileName) {
+[[noreturn]] void finish(const std::string& theTagFileName) {
   clearScreen();
-  setColor(9, 0);
+  setColor(kPreviewRule);
   printLine(kRule);
-  setColor(15, 0);
-  writeTag(currentTag, tagFileName);
-  setColor(9, 0);
+  setColor(kPreview);
+  writeTag(currentTag, theTagFileName);
+  setColor(kPreviewRule);
   printLine(kRule);
   closeAllFiles();
   locate(22, 1);
-  setColor(9);
+  setColor(kHelpHint);
   printLine();
   printText("                    > If you need help, just type QCAR/? <");
-  setColor(7);
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 
@@ -80,15 +69,15 @@ void chooseTag() {
   // Closed again once the report is installed, so a failing close is reported on the screen.
   closeAllFiles();
   // Whatever way this run ends, no earlier run's tag is left to be taken for this one's.
-  const std::string tagFileName = removeOldTag();
+  const std::string theTagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
-  setColor(8);
+  setColor(kStatus);
   printStatus("[Reading Configuration File...]");
   loadSettings();
   checkTaglineFile();
   chooseTag();
-  finish(tagFileName);
+  finish(theTagFileName);
 }
 
 }  // namespace
@@ -104,14 +93,14 @@ void giveDefaults() {
 }
 
 void showBanner() {
-  setColor(std::nullopt, 0);
+  setColor(kBannerBackground);
   clearScreen();
-  setColor(1);
+  setColor(kBannerBorder);
   printLine("\xC9" + std::string(32, '\xCD') + "\xBB");
   printText("\xBA");
-  setColor(11);
+  setColor(kBannerTitle);
   printText(" Quipcarouselle v1.06(\x9F)       ");
-  setColor(1);
+  setColor(kBannerBorder);
   printLine(" \xBA");
   printLine("\xBA" + std::string(32, ' ') + "\xBA");
   printLine("\xC8" + std::string(32, '\xCD') + "\xBC");

@@ -36,14 +36,14 @@ const CauseRow kCauses[] = {
 
 void reportError(int code) {
   printLine();
-  setColor(28);
+  setColor(kErrorNumber);
   printLine("Error Occured: Error number" + numberText(code) + ".");
-  setColor(12);
+  setColor(kErrorCauses);
   printLine("Possible Causes:");
   for (const CauseRow& row : kCauses)
     if (code >= row.first && code <= row.last)
       for (const char* line : row.lines) printLine(line);
-  setColor(7, 0);
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 

@@ -10,13 +10,8 @@
 namespace qcar {
 namespace {
 
-constexpr int kYellow = 14;
-constexpr int kLightCyan = 11;
-constexpr int kLightBlue = 9;
-constexpr int kWhite = 15;
-
 struct Piece {
-  int color;
+  Colors colors;
   const char* text;
 };
 
@@ -24,7 +19,7 @@ struct Piece {
 void row(std::initializer_list<Piece> pieces) {
   const Piece* last = pieces.end() - 1;
   for (const Piece& piece : pieces) {
-    setColor(piece.color);
+    setColor(piece.colors);
     if (&piece == last)
       printLine(piece.text);
     else
@@ -36,32 +31,32 @@ void row(std::initializer_list<Piece> pieces) {
 
 void showHelp() {
   printLine();
-  row({{kYellow, "Command line parameters:"}});
-  row({{kYellow, std::string(24, '\xF8').c_str()}});
+  row({{kHelpHeading, "Command line parameters:"}});
+  row({{kHelpHeading, std::string(24, '\xF8').c_str()}});
   printLine();
-  row({{kLightCyan, "/MENU "}, {kLightBlue, "- Lists tags page at a time. Gives you good menu."}});
-  row({{kLightCyan, "/INPUT "}, {kLightBlue, "- Prompts you to input a tagline from your heart."}});
-  row({{kLightCyan, "/NOLF   "},
-       {kLightBlue, "- Remove line feeds (Used for Telegard and Renegade BBS's)"}});
+  row({{kHelpSwitch, "/MENU "}, {kHelpText, "- Lists tags page at a time. Gives you good menu."}});
+  row({{kHelpSwitch, "/INPUT "}, {kHelpText, "- Prompts you to input a tagline from your heart."}});
+  row({{kHelpSwitch, "/NOLF   "},
+       {kHelpText, "- Remove line feeds (Used for Telegard and Renegade BBS's)"}});
   printLine();
   printLine();
-  row({{kLightCyan, "/TG   "}, {kLightBlue, "- Personalize for Telegard BBS's     "},
-       {kLightCyan, "/PCB  "}, {kLightBlue, "- for PCBoard BBS's"}});
-  row({{kLightCyan, "/TAG  "}, {kLightBlue, "- for TAG BBS's                      "},
-       {kLightCyan, "/RG   "}, {kLightBlue, "- for Renegade BBS's"}});
-  row({{kLightCyan, "/WC   "}, {kLightBlue, "- for Wildcat! BBS's                 "},
-       {kLightCyan, "/RBBS "}, {kLightBlue, "- for RBBS's"}});
-  row({{kLightCyan, "/SF   "}, {kLightBlue, "- for Spitfire BBS's                 "},
-       {kLightCyan, "/TBBS "}, {kLightBlue, "- for TBBS's"}});
-  row({{kLightCyan, "/QBBS "}, {kLightBlue, "- for QBBS's                         "},
-       {kLightCyan, "/OS2 "}, {kLightBlue, "- for proud OS/2 2.0 users"}});
-  row({{kLightBlue,
+  row({{kHelpSwitch, "/TG   "}, {kHelpText, "- Personalize for Telegard BBS's     "},
+       {kHelpSwitch, "/PCB  "}, {kHelpText, "- for PCBoard BBS's"}});
+  row({{kHelpSwitch, "/TAG  "}, {kHelpText, "- for TAG BBS's                      "},
+       {kHelpSwitch, "/RG   "}, {kHelpText, "- for Renegade BBS's"}});
+  row({{kHelpSwitch, "/WC   "}, {kHelpText, "- for Wildcat! BBS's                 "},
+       {kHelpSwitch, "/RBBS "}, {kHelpText, "- for RBBS's"}});
+  row({{kHelpSwitch, "/SF   "}, {kHelpText, "- for Spitfire BBS's                 "},
+       {kHelpSwitch, "/TBBS "}, {kHelpText, "- for TBBS's"}});
+  row({{kHelpSwitch, "/QBBS "}, {kHelpText, "- for QBBS's                         "},
+       {kHelpSwitch, "/OS2 "}, {kHelpText, "- for proud OS/2 2.0 users"}});
+  row({{kHelpText,
         "                                          (Note, QCAR is not OS/2 specific)"}});
   printLine();
-  row({{kLightCyan, "Remember, you don't NEED any command line parameters, QCAR will work"}});
-  row({{kLightCyan, "  fine without them!"}});
-  row({{kWhite, "                   R E A D  T H E  M A N U A L (QCAR.DOC)"}});
-  setColor(7, 0);
+  row({{kHelpAdvice, "Remember, you don't NEED any command line parameters, QCAR will work"}});
+  row({{kHelpAdvice, "  fine without them!"}});
+  row({{kHelpManual, "                   R E A D  T H E  M A N U A L (QCAR.DOC)"}});
+  setColor(kLeftAtTheEnd);
   endProgram();
 }
 

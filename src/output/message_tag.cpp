@@ -14,11 +14,10 @@
 #include "files/line_rules.h"
 #include "output/tag_writer.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
-
-std::string messagePath;
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
 
@@ -59,24 +58,24 @@ bool endsInOurBlock(std::string_view lastBytes) {
 
 }  // namespace
 
-void setMessageFile(std::string path) { messagePath = std::move(path); }
+void setMessageFile(std::string path) { runState.messagePath = std::move(path); }
 
 void checkMessage() {
   setInfoFileCallerName("");
-  if (messagePath.empty()) return;
-  MessageFacts facts = readMessageFacts(messagePath);
+  if (runState.messagePath.empty()) return;
+  MessageFacts facts = readMessageFacts(runState.messagePath);
   if (endsInOurBlock(facts.lastBytes)) {
     // Re-edited and saved again: a second block would stand under the first.
-    setColor(10);
+    setColor(kAlreadyTagged);
     printLine("This message already ends in a tagline: it keeps that one.");
-    setColor(7, 0);
+    setColor(kLeftAtTheEnd);
     endProgram();
   }
-  if (callerName().empty()) setInfoFileCallerName(infoFileCallerName(messagePath));
+  if (callerName().empty()) setInfoFileCallerName(infoFileCallerName(runState.messagePath));
 }
 
 void tagMessage(std::string_view block) {
-  if (!messagePath.empty()) appendToMessage(messagePath, block);
+  if (!runState.messagePath.empty()) appendToMessage(runState.messagePath, block);
 }
 
 }  // namespace qcar

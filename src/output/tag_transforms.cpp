@@ -35,25 +35,59 @@ constexpr std::array<unsigned char, 256> kMirror = [] {
   return table;
 }();
 
-// The name marker at the start of text, matched in any letter case as the chooser matches
-// it, and the part of the name it stands for; nullopt when there is none.
-struct NameMarker {
-  std::size_t length;
-  std::string name;
+// A tagline's variables, in the order they are tried at each place. The transforms run in a
+// fixed order: "B@ " turns the text round first, and the variables are replaced after, so that
+// what a variable stands for (a date, a name) reads forwards. A variable must therefore still
+// read as itself once the text is turned: one that reads the same backwards, brackets mirrored
+// and all, does so by itself; any other is moved whole by the turn (see reverseTagText).
+struct Variable {
+  // As written; the name markers match in any letter case, as the chooser matches them.
+  std::string_view text;
+  bool anyCase;
+  // A name marker is a variable only while the caller's name is known, and the scan goes on
+  // after the name it gives: what the caller is called is never read as variables.
+  bool needsName;
+  std::string (*value)(const std::string& name);
 };
 
-std::optional<NameMarker> nameMarkerAt(std::string_view text, const std::string& name) {
-  std::string upper = upperCased(std::string(text.substr(0, 4)));
-  if (upper == "@FN@") return NameMarker{4, name.substr(0, name.find(' '))};
-  if (upper == "@LN@") return NameMarker{4, name.substr(name.rfind(' ') + 1)};
-  if (upper.compare(0, 3, "@N@") == 0) return NameMarker{3, name};
-  return std::nullopt;
+std::string lineBreak(const std::string&) {
+  // Centre mode cannot centre two lines: the line break is dropped.
+  if (settings.centerTag) return "";
+  return strippableLineEnd() + std::string(settings.tagPrefix.size(), ' ');
+}
+
+constexpr Variable kVariables[] = {
+    {"@D@", false, false, [](const std::string&) { return dateText(); }},
+    {"@T@", false, false, [](const std::string&) { return timeText(); }},
+    {"@R@", false, false, lineBreak},
+    {"@FN@", true, true, [](const std::string& name) { return name.substr(0, name.find(' ')); }},
+    {"@LN@", true, true, [](const std::string& name) { return name.substr(name.rfind(' ') + 1); }},
+    {"@N@", true, true, [](const std::string& name) { return name; }},
+};
+
+constexpr bool readsTheSameBackwards(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (kMirror[static_cast<unsigned char>(text[text.size() - 1 - i])] !=
+        static_cast<unsigned char>(text[i]))
+      return false;
+  return true;
+}
+
+// Whether text holds this variable at pos, while it is one.
+bool variableAt(const Variable& variable, std::string_view text, std::size_t pos,
+                const std::string& name) {
+  if (variable.needsName && name.empty()) return false;
+  std::string_view here = text.substr(pos, variable.text.size());
+  if (here.size() != variable.text.size()) return false;
+  return variable.anyCase ? upperCased(std::string(here)) == variable.text
+                          : here == variable.text;
 }
 
 }  // namespace
 
 void transformTag(std::string& tag) {
   printStatus("[Searching for Variables......]");
+  // Turned first, expanded after: see kVariables.
   if (tag.compare(0, 3, "B@ ") == 0) reverseTagText(tag);
   expandTagVariables(tag);
 }
@@ -62,47 +96,37 @@ void reverseTagText(std::string& tag) {
   const std::string& name = callerName();
   std::string reversed;
   reversed.reserve(tag.size());
+  // From the last character back to the one after "B@ ".
   for (std::size_t i = tag.size(); i > 3; --i) {
-    // With a name to put in, a name marker moves as a whole, so that it still reads as one
-    // (and the name forwards) after the turn, as the date and the time do.
-    if (!name.empty() && i >= 7) {
-      std::string_view ending = std::string_view(tag).substr(i - 4, 4);
-      std::optional<NameMarker> marker = nameMarkerAt(ending, name);
-      if (marker && marker->length == 4) {
-        reversed += ending;
-        i -= 3;
+    bool movedWhole = false;
+    for (const Variable& variable : kVariables) {
+      std::size_t size = variable.text.size();
+      if (readsTheSameBackwards(variable.text) || i < 3 + size ||
+          !variableAt(variable, tag, i - size, name))
         continue;
-      }
+      reversed.append(tag, i - size, size);
+      i -= size - 1;
+      movedWhole = true;
+      break;
     }
-    reversed.push_back(static_cast<char>(kMirror[static_cast<unsigned char>(tag[i - 1])]));
+    if (!movedWhole)
+      reversed.push_back(static_cast<char>(kMirror[static_cast<unsigned char>(tag[i - 1])]));
   }
   tag = reversed;
 }
 
 void expandTagVariables(std::string& tag) {
-  const std::string lineBreak = settings.stripLineFeeds ? "\r" : "\r\n";
   const std::string& name = callerName();
   // k is the 1-based position; the length is measured again before every pass.
   for (std::size_t k = 1; k <= tag.size(); ++k) {
-    std::string_view variable = std::string_view(tag).substr(k - 1, 3);
-    std::string replacement;
-    if (variable == "@D@") {
-      replacement = dateText();
-    } else if (variable == "@T@") {
-      replacement = timeText();
-    } else if (variable == "@R@") {
-      if (!settings.centerTag)
-        replacement = lineBreak + std::string(settings.tagPrefix.size(), ' ');
-    } else {
-      std::optional<NameMarker> marker;
-      if (!name.empty()) marker = nameMarkerAt(std::string_view(tag).substr(k - 1), name);
-      if (!marker) continue;
-      tag.replace(k - 1, marker->length, marker->name);
-      // The scan goes on after the name: what the caller is called is never read as markers.
-      k += marker->name.size() - 1;
-      continue;
+    for (const Variable& variable : kVariables) {
+      if (!variableAt(variable, tag, k - 1, name)) continue;
+      std::string value = variable.value(name);
+      tag.replace(k - 1, variable.text.size(), value);
+      // The scan goes on at the next place, which may be inside what came in; after a name.
+      if (variable.needsName) k += value.size() - 1;
+      break;
     }
-    tag.replace(k - 1, 3, replacement);
   }
 }
 

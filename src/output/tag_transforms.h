@@ -6,10 +6,12 @@
 
 namespace qcar {
 
-/// Shows its status line, reverses a tag that begins with "B@ ", then replaces its variables.
+/// Shows its status line, reverses a tag that begins with "B@ ", then replaces its variables:
+/// in that order, so that what a variable stands for reads forwards in a reversed tag.
 void transformTag(std::string& tag);
-/// Drops the "B@ " marker and writes the rest backwards, mirroring brackets and slashes; while
-/// the caller's name is known, "@FN@" and "@LN@" keep reading as themselves.
+/// Drops the "B@ " marker and writes the rest backwards, mirroring brackets and slashes. Each
+/// variable still reads as itself after the turn: a variable that does not read the same
+/// backwards ("@FN@" and "@LN@", while the caller's name is known) is moved whole.
 void reverseTagText(std::string& tag);
 /// Replaces "@D@" with the date, "@T@" with the time and "@R@" with a line break (removed in
 /// centre mode), scanning each position once. While the caller's name is known, "@FN@", "@LN@"

@@ -11,6 +11,7 @@
 #include "support/fixed_clock.h"
 #include "support/scripted_console.h"
 #include "system/clock.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
@@ -21,11 +22,11 @@ class TagTransforms : public ::testing::Test {
     installClock(&clock_);
     settings = Settings{};
     settings.tagPrefix = "... ";
-    setCallerName("");
+    resetRunState();
   }
   ~TagTransforms() override {
     installClock(nullptr);
-    setCallerName("");
+    resetRunState();
   }
   std::string transformed(std::string tag) {
     transformTag(tag);
@@ -105,6 +106,27 @@ TEST_F(TagTransforms, NameMarkersBecomeTheCallersNameInAnyLetterCase) {
 
   setCallerName("Cher");
   EXPECT_EQ(transformed("@FN@/@LN@/@N@"), "Cher/Cher/Cher");
+}
+
+// The turn comes first and the expansion after, so every variable must survive the turn: those
+// that read the same backwards by themselves, the others ("@FN@", "@LN@") moved whole.
+TEST_F(TagTransforms, AReversedTagExpandsEveryVariableForwards) {
+  setCallerName("Ann Lee");
+  const struct {
+    std::string variable, value;
+  } cases[] = {
+      {"@D@", kDate},    {"@T@", kTime},   {"@R@", "\r\n    "},
+      {"@FN@", "Ann"},   {"@fn@", "Ann"},  {"@LN@", "Lee"},
+      {"@lN@", "Lee"},   {"@N@", "Ann Lee"}, {"@n@", "Ann Lee"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(transformed("B@ (" + c.variable + "]"), "[" + c.value + ")") << c.variable;
+    EXPECT_EQ(transformed("B@ " + c.variable + "ab"), "ba" + c.value) << c.variable;
+    EXPECT_EQ(transformed("B@ ab" + c.variable), c.value + "ba") << c.variable;
+  }
+  // Without a name the name markers are plain text, turned like any other.
+  setCallerName("");
+  EXPECT_EQ(transformed("B@ (@FN@]"), "[@NF@)");
 }
 
 TEST_F(TagTransforms, ANameThatHoldsMarkersIsNotExpandedAgain) {

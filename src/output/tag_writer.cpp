@@ -16,25 +16,26 @@
 namespace qcar {
 namespace {
 
-constexpr int kTagFileNumber = 20;
+constexpr int kTheTagFileNumber = 20;
 
-// The bytes written to the tag file, kept for the message that --message names.
-std::string block;
+// THETAG.TXT as it is written: every byte goes to the file and is kept for the message that
+// --message names.
+class BlockWriter {
+ public:
+  // The text as it is, with no line end.
+  void bytes(const std::string& text) {
+    writeText(kTheTagFileNumber, text);
+    written_ += text;
+  }
+  // A line that ends with CR LF in every mode.
+  void crLfLine(const std::string& text) { bytes(text + "\r\n"); }
+  // A line whose line feed /NOLF strips.
+  void strippableLine(const std::string& text) { bytes(text + strippableLineEnd()); }
+  const std::string& written() const { return written_; }
 
-void put(const std::string& text) {
-  writeText(kTagFileNumber, text);
-  block += text;
-}
-
-void putLine(const std::string& text) { put(text + "\r\n"); }
-
-// The header lines and the tag line end with CR alone for editors that refuse line feeds.
-void writeEndedLine(const std::string& text) {
-  if (settings.stripLineFeeds)
-    put(text + "\r");
-  else
-    putLine(text);
-}
+ private:
+  std::string written_;
+};
 
 std::string blanks(long long count) {
   if (count < 0) raiseRunError(5);
@@ -46,35 +47,35 @@ std::string blanks(long long count) {
 std::string removeOldTag() {
   // The writer takes the name in any case, and a BBS may read any of them: none may outlive the
   // run.
-  std::vector<std::string> old = entriesMatching("", kTagFileName);
-  std::string name = matchEntry("", kTagFileName, old);
+  std::vector<std::string> old = entriesMatching("", kTheTagFileName);
+  std::string name = matchEntry("", kTheTagFileName, old);
   for (const std::string& each : old) removeFile(each);
   return name;
 }
 
 void writeTag(std::string& tag, const std::string& fileName) {
-  setColor(15, 0);
+  setColor(kPreview);
   // The name is the one the DOS rules took when the run began, and none of its cases is left.
-  openNativeFile(fileName, kTagFileNumber, FileMode::Output, FileAccess::Write,
+  openNativeFile(fileName, kTheTagFileNumber, FileMode::Output, FileAccess::Write,
                  FileSharing::Shared);
-  block.clear();
+  BlockWriter block;
   if (settings.stripLineFeeds) {
     printStatus("[Stripping Line Feeds.........]");
   }
   // The lead line ends with CR alone in both modes.
-  put(" \r");
+  block.bytes(" \r");
   for (const std::string* title : {&settings.title1, &settings.title2, &settings.title3})
-    if (*title != "NO") writeEndedLine(*title);
+    if (*title != "NO") block.strippableLine(*title);
   if (settings.tagPrefix != "NO" && !settings.centerTag)
-    put(settings.tagPrefix);
+    block.bytes(settings.tagPrefix);
 
   if (tag.find('@') != std::string::npos) transformTag(tag);
 
   long long tabColumn = 0;
   if (settings.centerTag) {
-    setColor(8);
+    setColor(kStatus);
     printStatus("[Centering Tag & Tearline]");
-    setColor(15);
+    setColor(kPreview);
     // The accent only switches centre mode on; it is never written.
     settings.tagPrefix.erase(0, 1);
     double prefix = static_cast<double>(settings.tagPrefix.size());
@@ -84,22 +85,22 @@ void writeTag(std::string& tag, const std::string& fileName) {
   }
 
   std::string tearline = kTearlineStart + settings.editionSuffix + kTearlineEnd;
-  writeEndedLine(tag);
+  block.strippableLine(tag);
   if (settings.centerTag) {
     std::string framed = tearline + " ---";
     tabColumn = roundHalfEven((80.0 - static_cast<double>(framed.size())) / 2.0);
     // The tab to column w: the tag line's end (CR) left the file in column 0.
-    if (tabColumn > 1) put(blanks(tabColumn - 1));
-    putLine(framed);
+    if (tabColumn > 1) block.bytes(blanks(tabColumn - 1));
+    block.crLfLine(framed);
   } else {
-    putLine(tearline);
+    block.crLfLine(tearline);
   }
-  putLine(settings.originLine);
+  block.crLfLine(settings.originLine);
   closeAllFiles();
   // The message gets the block only once THETAG.TXT is whole.
-  tagMessage(block);
+  tagMessage(block.written());
 
-  setColor(15, 0);
+  setColor(kPreview);
   printLine(settings.title1);
   printLine(settings.title2);
   printLine(settings.title3);

@@ -20,8 +20,8 @@
 namespace qcar {
 namespace {
 
-constexpr int kTagFile = 9;
-constexpr int kProbeFile = 6;
+constexpr int kTagFileNumber = 9;
+constexpr int kProbeFileNumber = 6;
 // A line that ends on this row or below closes the page: the menu needs rows 21-24.
 constexpr int kMenuRow = 21;
 constexpr float kPageLines = 20;
@@ -40,12 +40,12 @@ struct Listing {
 };
 
 void openTagFile() {
-  openFile(settings.tagFile, kTagFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  openFile(settings.tagFile, kTagFileNumber, FileMode::Input, FileAccess::Read, FileSharing::Shared);
 }
 
 // The file is never held in memory: a place in it is found again by reading forward from the
 // start of the file that was counted, even when an editor has saved another under its name.
-void reopenTagFile() { rewindFile(kTagFile); }
+void rewindTagFile() { rewindFile(kTagFileNumber); }
 
 // How many steps a counter going up by one from 0 takes while it is below the limit: the limit
 // rounded up. Counted whole, so that a limit past 2^24, where a single-precision counter would
@@ -76,7 +76,7 @@ bool holds(const std::string& line, const std::string& part) {
 
 // The prompts of "T", "A" and "S", and the chooser's status after "R", stand on the title row.
 void clearPromptArea() {
-  setColor(15, 1);
+  setColor(kListerPrompt);
   locate(24, 3);
   printText(kPromptBlanks);
   locate(24, 3);
@@ -86,8 +86,8 @@ void start(Listing& listing) {
   listing.totalLines = 0;
   closeAllFiles();
   openTagFile();
-  listing.totalLines = static_cast<float>(countLines(kTagFile));
-  reopenTagFile();
+  listing.totalLines = static_cast<float>(countLines(kTagFileNumber));
+  rewindTagFile();
   clearScreen();
   listing.listedCount = 0;
 }
@@ -97,12 +97,12 @@ void start(Listing& listing) {
 bool listPage(Listing& listing) {
   listing.pageStart = listing.listedCount;
   do {
-    if (atEndOfFile(kTagFile)) return false;
+    if (atEndOfFile(kTagFileNumber)) return false;
     listing.listedCount += 1;
-    setColor(5);
+    setColor(kListerNumber);
     printText(numberLabel(listing.listedCount));
-    currentTag = readLine(kTagFile);
-    setColor(13);
+    currentTag = readLine(kTagFileNumber);
+    setColor(kListerLine);
     printLine(currentTag);
   } while (cursorRow() < kMenuRow);
   return true;
@@ -111,28 +111,28 @@ bool listPage(Listing& listing) {
 // Drawn from the cursor's row; the line ends scroll a page that overran until the border
 // stands on row 21.
 void drawMenu(const Listing& listing) {
-  setColor(9);
+  setColor(kListerFrame);
   std::string border(79, '\xC4');
   border.front() = '\xDA';
   border.back() = '\xBF';
   printLine(border);
   printText("\xB3");
-  setColor(11);
+  setColor(kListerMenu);
   printText("       [T] to input tagline #, [Q]uit, [S]earch, [+] Forward, [-] Back  ");
-  setColor(9, 0);
+  setColor(kListerFrame);
   printLine("     \xB3");
   printText("\xB3");
-  setColor(11);
+  setColor(kListerMenu);
   printText("               [A]nother Tagline File        [R]andom Tagline           ");
-  setColor(9, 0);
+  setColor(kListerFrame);
   printLine("     \xB3");
   locate(24, 1);
   printText("\xC0");
-  setColor(15, 1);
+  setColor(kListerTitle);
   printText("               Quipcarouselle v1.06(\x9F) - Tagline Lister Mode                 ");
-  setColor(9, 0);
+  setColor(kListerFrame);
   printText("\xD9");
-  setColor(std::nullopt, 0);
+  setColor(kListerPageNumber);
   locate(21, 74);
   printNumber(listing.listedCount / kPageLines);
   printLine();
@@ -140,19 +140,19 @@ void drawMenu(const Listing& listing) {
 
 // The next line read is line listedCount + 1.
 void reposition(const Listing& listing) {
-  reopenTagFile();
-  skipLines(kTagFile, stepsBelow(listing.listedCount));
+  rewindTagFile();
+  skipLines(kTagFileNumber, stepsBelow(listing.listedCount));
 }
 
 // With no target nothing is read, and currentTag keeps the line read last.
 void jump(const Listing& listing) {
-  setColor(15);
+  setColor(kListerChosen);
   clearScreen();
-  reopenTagFile();
+  rewindTagFile();
   std::uint64_t reads = stepsBelow(listing.targetLine);
   if (reads == 0) return;
-  skipLines(kTagFile, reads - 1);
-  currentTag = readLine(kTagFile);
+  skipLines(kTagFileNumber, reads - 1);
+  currentTag = readLine(kTagFileNumber);
 }
 
 enum class After { List, Done };
@@ -161,7 +161,7 @@ After takeByNumber(Listing& listing) {
   clearPromptArea();
   std::string key = readKeyboardLine("Enter Tagline # now: ");
   listing.targetLine = singlePrecision(numberValue(key));
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   jump(listing);
   return After::Done;
 }
@@ -175,14 +175,14 @@ bool takeAnswer(const std::string& answer, const std::string& configuredTagFile)
     std::optional<std::string> offered = offeredTagFile(configuredTagFile, answer);
     if (!offered) return false;
     settings.tagFile = *offered;
-    openFile(settings.tagFile, kProbeFile, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+    openFile(settings.tagFile, kProbeFileNumber, FileMode::Input, FileAccess::Read, FileSharing::Shared);
   } else {
     settings.tagFile = answer;
-    openFile(settings.tagFile, kProbeFile, FileMode::RandomAccess, FileAccess::Unstated,
+    openFile(settings.tagFile, kProbeFileNumber, FileMode::RandomAccess, FileAccess::Unstated,
              FileSharing::Unstated);
   }
-  if (fileLength(kProbeFile) != 0) return true;
-  closeFile(kProbeFile);
+  if (fileLength(kProbeFileNumber) != 0) return true;
+  closeFile(kProbeFileNumber);
   return false;
 }
 
@@ -192,14 +192,14 @@ After anotherFile(Listing& listing, const std::string& configuredTagFile) {
     clearPromptArea();
     if (takeAnswer(askField("Enter Path and Name of Tagline File: "), configuredTagFile)) break;
   }
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   start(listing);
   return After::List;
 }
 
 After randomTag() {
   clearPromptArea();
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   chooseRandomTag();
   return After::Done;
 }
@@ -208,14 +208,14 @@ After randomTag() {
 After search(Listing& listing) {
   clearPromptArea();
   std::string searchText = upperCased(readKeyboardLine("Search Text: "));
-  setColor(std::nullopt, 0);
+  setColor(kListerAfterPrompt);
   // The screen is blanked before every line read; clearing it again while nothing has been
   // drawn on it would change nothing and cost more than the search on a large file.
   bool blank = false;
-  while (!atEndOfFile(kTagFile)) {
+  while (!atEndOfFile(kTagFileNumber)) {
     if (!blank) clearScreen();
     blank = true;
-    currentTag = readLine(kTagFile);
+    currentTag = readLine(kTagFileNumber);
     if (!holds(upperCased(currentTag), searchText)) continue;
     locate(3, 1);
     printLine(currentTag);

@@ -11,6 +11,7 @@
 #include "board/caller_name.h"
 #include "console/console.h"
 #include "files/files.h"
+#include "selection/no_taglines.h"
 #include "selection/tagline_file.h"
 #include "settings/settings.h"
 #include "system/random_numbers.h"
@@ -151,16 +152,6 @@ class FileChecker {
   std::map<std::string, FileFacts> facts_;
   std::size_t targetBytes_ = 0;
 };
-
-[[noreturn]] void noUsableTaglines() {
-  beep();
-  printLine("No usable taglines found!");
-  setColor(10);
-  printLine("  Every line is blank, a comment, a marker, or a redirect to such lines.");
-  printLine("  Add taglines to the file named in the last line of " + configFileName() + ".");
-  setColor(7, 0);
-  endProgram();
-}
 
 // Draws among the lines that decide (taglines and redirects) only: the same odds as drawing
 // until one of them comes up, without the wait. Used once plain draws have kept missing.

@@ -12,12 +12,12 @@ namespace qcar {
 void enterTag() {
   printLine();
   printLine();
-  setColor(15);
+  setColor(kEntryAdvice);
   // Advice only: the room the prefix leaves on an 80-column line, accent and all.
   double room = 80.0 - static_cast<double>(settings.tagPrefix.size());
   printLine("Enter your tagline on the line below (You have" + numberText(room) +
             " characters.)");
-  setColor(14);
+  setColor(kEntryEcho);
   currentTag = readKeyboardLine("");
   // A caller's line that the chooser would follow to another file (in any run: with a caller's
   // name known, out of centre mode) is this message's tag only: in the tagline file it would

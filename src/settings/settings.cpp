@@ -10,6 +10,7 @@
 #include "system/command_tail.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 
@@ -23,15 +24,12 @@ namespace {
 
 constexpr char kGraveAccent = '`';
 
-// Empty: qcar.cfg in the current folder, by its DOS name.
-std::string configPath;
-bool servesACaller = false;
-
 void openConfig(int n, FileMode mode, FileAccess access) {
-  if (configPath.empty())
+  // With no --config, qcar.cfg in the current folder by its DOS name.
+  if (runState.configPath.empty())
     openFile("qcar.cfg", n, mode, access, FileSharing::Shared);
   else
-    openNativeFile(configPath, n, mode, access, FileSharing::Shared);
+    openNativeFile(runState.configPath, n, mode, access, FileSharing::Shared);
 }
 
 // A header line that begins with the accent is centred on 80 columns and loses the accent.
@@ -84,13 +82,17 @@ bool openConfigWithData(int n) {
 
 }  // namespace
 
-void setConfigFile(std::string path) { configPath = std::move(path); }
+const char* strippableLineEnd() { return settings.stripLineFeeds ? "\r" : "\r\n"; }
 
-void setDoorMode(bool door) { servesACaller = door; }
+void setConfigFile(std::string path) { runState.configPath = std::move(path); }
 
-bool doorMode() { return servesACaller; }
+void setDoorMode(bool door) { runState.doorMode = door; }
 
-std::string configFileName() { return configPath.empty() ? "QCAR.CFG" : configPath; }
+bool doorMode() { return runState.doorMode; }
+
+std::string configFileName() {
+  return runState.configPath.empty() ? "QCAR.CFG" : runState.configPath;
+}
 
 void loadSettings() {
   int n = freeFileNumber();
@@ -112,7 +114,7 @@ void loadSettings() {
   settings.tagFile = readLine(n);
   closeFile(n);
 
-  setColor(8);
+  setColor(kStatus);
   printStatus("[Centering Titles.............]");
   centreHeader(settings.title1);
   centreHeader(settings.title2);

@@ -23,6 +23,11 @@ extern Settings settings;
 /// The tagline chosen for this message, and later the text of the tag line written.
 extern std::string currentTag;
 
+/// How the lines of the block that /NOLF changes end (the header lines, the tag line and the
+/// line break of "@R@" in it): CR alone under stripLineFeeds, for editors that refuse line
+/// feeds, else CR LF. The lead line, the tearline and the origin line end as they always do.
+const char* strippableLineEnd();
+
 /// The origin line that "/ORIGIN" puts under the tearline.
 extern const char* const kBuiltInOrigin;
 

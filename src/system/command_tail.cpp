@@ -1,14 +1,10 @@
 // The command tail, kept as the arguments joined and upper-cased.
 #include "system/command_tail.h"
 
+#include "system/run_state.h"
 #include "text/letter_case.h"
 
 namespace qcar {
-namespace {
-
-std::string tail;
-
-}  // namespace
 
 void setCommandArguments(const std::vector<std::string>& arguments) {
   std::string joined;
@@ -18,9 +14,9 @@ void setCommandArguments(const std::vector<std::string>& arguments) {
   }
   std::size_t start = joined.find_first_not_of(' ');
   joined.erase(0, start == std::string::npos ? joined.size() : start);
-  tail = upperCased(joined);
+  runState.commandTail = upperCased(joined);
 }
 
-std::string commandTail() { return tail; }
+std::string commandTail() { return runState.commandTail; }
 
 }  // namespace qcar

@@ -23,16 +23,6 @@ constexpr std::size_t kHideCursorAbove = 240;
 // ANSI numbers its colours red-green-blue, DOS blue-green-red.
 constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// What a BBS terminal is sent in place of a byte it would take as a control code: the nearest
-// printable look-alike, else a middle dot.
-constexpr unsigned char kStandIns[32] = {
-    ' ', 250, 250, 250, 250, 250, 250, 249,  // blank, ☺ ☻ ♥ ♦ ♣ ♠, •
-    254, 'o', 254, 250, 250, 250, 250, '*',  // ◘ ○ ◙, ♂ ♀ ♪ ♫, ☼
-    '>', '<', '|', '!', 250, 250, 220, '|',  // ► ◄ ↕ ‼, ¶ §, ▬ ↨
-    '^', 'v', '>', '<', 192, '-', '^', 'v',  // ↑ ↓ → ← ∟ ↔ ▲ ▼
-};
-constexpr unsigned char kDeleteStandIn = 250;  // ⌂
-
 // Byte 0 shows as a blank in both character sets.
 bool isBlank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
 
@@ -473,11 +463,7 @@ std::size_t moveToColumnOne(char* out, int row, int column, int target) {
 
 }  // namespace
 
-unsigned char bbsGlyph(unsigned char ch) {
-  if (ch < 32) return kStandIns[ch];
-  if (ch == 127) return kDeleteStandIn;
-  return ch;
-}
+unsigned char bbsGlyph(unsigned char ch) { return printableCp437(ch); }
 
 Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
                   const TerminalProfile& profile) {

@@ -1,7 +1,14 @@
-// The glyphs of code page 437, and the way back from a typed Unicode character to its byte.
+// The glyphs of code page 437, and the way back from any character to its byte or stand-in.
 #include "text/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <vector>
+
+#include "text/char_width.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
@@ -75,40 +82,141 @@ constexpr Alias kAliases[] = {
     {0x2022, 0xF9},  // bullet, also shown by byte 7
 };
 
+// What a BBS terminal is sent in place of a control byte it would obey: the nearest printable
+// look-alike, else a middle dot.
+constexpr unsigned char kControlLookAlikes[32] = {
+    ' ', 250, 250, 250, 250, 250, 250, 249,  // blank, ☺ ☻ ♥ ♦ ♣ ♠, •
+    254, 'o', 254, 250, 250, 250, 250, '*',  // ◘ ○ ◙, ♂ ♀ ♪ ♫, ☼
+    '>', '<', '|', '!', 250, 250, 220, '|',  // ► ◄ ↕ ‼, ¶ §, ▬ ↨
+    '^', 'v', '>', '<', 192, '-', '^', 'v',  // ↑ ↓ → ← ∟ ↔ ▲ ▼
+};
+constexpr unsigned char kDeleteLookAlike = 250;  // ⌂
+
+// Readable ASCII for common characters that CP437 lacks, or has only as a control byte's
+// glyph (which written into a message would end a line, the data or start a sequence).
+// Sorted by character.
+struct StandIn {
+  char32_t c;
+  const char* text;
+};
+constexpr StandIn kStandIns[] = {
+    {0x00A0, " "},   {0x00A6, "|"},   {0x00A8, "\""},  {0x00A9, "(c)"},  {0x00AE, "(R)"},
+    {0x00AF, "-"},   {0x00B3, "3"},   {0x00B4, "'"},   {0x00B8, ","},
+    {0x00B9, "1"},   {0x00BE, "3/4"}, {0x00D0, "D"},   {0x00D7, "x"},    {0x00D8, "O"},
+    {0x00DE, "Th"},  {0x00F0, "d"},   {0x00F8, "o"},   {0x00FE, "th"},   {0x0110, "D"},
+    {0x0111, "d"},   {0x0126, "H"},   {0x0127, "h"},   {0x0131, "i"},    {0x0132, "IJ"},
+    {0x0133, "ij"},  {0x0138, "k"},   {0x013F, "L"},   {0x0140, "l"},    {0x0141, "L"},
+    {0x0142, "l"},   {0x0152, "OE"},  {0x0153, "oe"},  {0x0166, "T"},    {0x0167, "t"},
+    {0x017F, "s"},   {0x02B9, "'"},   {0x02BA, "\""},  {0x02BB, "'"},    {0x02BC, "'"},
+    {0x02C6, "^"},   {0x02C8, "'"},   {0x02DC, "~"},   {0x2000, " "},    {0x2001, " "},
+    {0x2002, " "},   {0x2003, " "},   {0x2004, " "},   {0x2005, " "},    {0x2006, " "},
+    {0x2007, " "},   {0x2008, " "},   {0x2009, " "},   {0x200A, " "},    {0x2010, "-"},
+    {0x2011, "-"},   {0x2012, "-"},   {0x2013, "-"},   {0x2014, "-"},    {0x2015, "-"},
+    {0x2016, "|"},   {0x2018, "'"},   {0x2019, "'"},   {0x201A, ","},    {0x201B, "'"},
+    {0x201C, "\""},  {0x201D, "\""},  {0x201E, "\""},  {0x201F, "\""},   {0x2020, "+"},
+    {0x2023, ">"},  {0x2024, "."},   {0x2025, ".."},   {0x2026, "..."},
+    {0x2027, "-"},   {0x2028, " "},   {0x2029, " "},   {0x202F, " "},    {0x2030, "%."},
+    {0x2032, "'"},   {0x2033, "\""},  {0x2039, "<"},   {0x203A, ">"},    {0x203C, "!!"},
+    {0x2044, "/"},   {0x2047, "??"},  {0x2048, "?!"},  {0x2049, "!?"},   {0x205F, " "},
+    {0x20AC, "EUR"}, {0x2116, "No"},  {0x2122, "(TM)"}, {0x2190, "<-"},  {0x2191, "^"},
+    {0x2192, "->"},  {0x2193, "v"},   {0x2194, "<->"}, {0x21D0, "<="},   {0x21D2, "=>"},
+    {0x21D4, "<=>"}, {0x2212, "-"},   {0x2215, "/"},   {0x2217, "*"},    {0x2223, "|"},
+    {0x2236, ":"},   {0x223C, "~"},   {0x2260, "!="},  {0x226A, "<<"},   {0x226B, ">>"},
+    {0x2605, "*"},   {0x2606, "*"},   {0x263A, ":-)"}, {0x263B, ":-)"},  {0x2665, "<3"},
+    {0x2713, "v"},   {0x2714, "v"},   {0x2717, "x"},   {0x2718, "x"},    {0x3000, " "},
+};
+
+const char* standInOf(char32_t c) {
+  const StandIn* end = std::end(kStandIns);
+  const StandIn* found = std::lower_bound(std::begin(kStandIns), end, c,
+                                          [](const StandIn& s, char32_t v) { return s.c < v; });
+  return found != end && found->c == c ? found->text : nullptr;
+}
+
+// Characters to bytes, sorted by character: a glyph that a printable byte shows wins over a
+// control byte's, so that a typed bullet is 249 and not the bell; then the look-alikes; only
+// what nothing else shows falls to bytes 1-31 (a typed "☺" is 1).
+struct ByteOf {
+  char32_t c;
+  unsigned char byte;
+};
+const std::vector<ByteOf>& bytesOfCharacters() {
+  static const std::vector<ByteOf> table = [] {
+    std::vector<ByteOf> all;
+    for (int b = 128; b < 256; ++b) all.push_back({kGlyphs[b], static_cast<unsigned char>(b)});
+    all.push_back({kGlyphs[127], 127});
+    for (const Alias& a : kAliases) all.push_back({a.c, a.byte});
+    for (int b = 1; b < 32; ++b) all.push_back({kGlyphs[b], static_cast<unsigned char>(b)});
+    // Stable: of two entries for one character the first stays, and the rest go.
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ByteOf& x, const ByteOf& y) { return x.c < y.c; });
+    all.erase(std::unique(all.begin(), all.end(),
+                          [](const ByteOf& x, const ByteOf& y) { return x.c == y.c; }),
+              all.end());
+    return all;
+  }();
+  return table;
+}
+
 }  // namespace
 
 char32_t cp437ToUnicode(unsigned char b) { return kGlyphs[b]; }
 
-std::string cp437ToUtf8(unsigned char b) {
-  char32_t c = kGlyphs[b];
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    // Every glyph of the table lies in the Basic Multilingual Plane.
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string cp437ToUtf8(unsigned char b) { return utf8Of(kGlyphs[b]); }
 
 int unicodeToCp437(char32_t c) {
   // ASCII is the lower half of CP437, control codes included.
   if (c < 0x80) return static_cast<int>(c);
-  // A glyph that a printable byte shows wins over a control byte's, so that a typed bullet is
-  // 249 and not the bell; only what nothing else shows falls to bytes 1-31 (a typed "☺" is 1).
-  for (int b = 128; b < 256; ++b)
-    if (kGlyphs[b] == c) return b;
-  if (kGlyphs[127] == c) return 127;
-  for (const Alias& a : kAliases)
-    if (a.c == c) return a.byte;
-  for (int b = 1; b < 32; ++b)
-    if (kGlyphs[b] == c) return b;
-  return -1;
+  const std::vector<ByteOf>& table = bytesOfCharacters();
+  auto found = std::lower_bound(table.begin(), table.end(), c,
+                                [](const ByteOf& e, char32_t v) { return e.c < v; });
+  return found != table.end() && found->c == c ? found->byte : -1;
+}
+
+unsigned char printableCp437(unsigned char b) {
+  if (b < 32) return kControlLookAlikes[b];
+  if (b == 127) return kDeleteLookAlike;
+  return b;
+}
+
+unsigned char cp437CellByte(char32_t c) {
+  for (;;) {
+    int byte = unicodeToCp437(c);
+    if (byte >= 0) return printableCp437(static_cast<unsigned char>(byte));
+    if (const char* standIn = standInOf(c)) return static_cast<unsigned char>(standIn[0]);
+    if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<unsigned char>(c - 0xFEE0);
+    c = baseCharacter(c);
+    if (c == 0) return '?';
+  }
+}
+
+void appendCp437(std::string& out, char32_t c) {
+  for (;;) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      return;
+    }
+    if (const char* standIn = standInOf(c)) {
+      out += standIn;
+      return;
+    }
+    int byte = unicodeToCp437(c);
+    if (byte >= 0) {
+      out += static_cast<char>(printableCp437(static_cast<unsigned char>(byte)));
+      return;
+    }
+    if (columnWidth(c) == 0) return;
+    // The fullwidth forms of ASCII, as East Asian keyboards type them.
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      out += static_cast<char>(c - 0xFEE0);
+      return;
+    }
+    c = baseCharacter(c);
+    if (c == 0) {
+      out += '?';
+      return;
+    }
+  }
 }
 
 }  // namespace qcar

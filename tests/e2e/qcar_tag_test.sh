@@ -125,7 +125,7 @@ expect_eq "/MENU and Q: status" "$status" 0
 expect_bytes "/MENU and Q: message" "$node/MSGTMP" "$letter"
 [ -e "$node/THETAG.TXT" ] && fail "/MENU and Q: the old THETAG.TXT is still there"
 
-# An error report: a redirect to a missing file; the old tag file in another letter case.
+# An error report: a redirect to a missing file; the old THETAG.TXT in another letter case.
 new_node
 printf '@FILE@missing.tag\r\n' >"$node/TAGLINES"
 printf '%s' "$letter" >"$node/MSGTMP"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/palette.h"
 #include "program/program_harness.h"
 #include "settings/settings.h"
 
@@ -26,9 +27,9 @@ TEST_F(EntryRun, PromptAndEcho) {
   EXPECT_EQ(row(5), "[Centering Titles.............]");
   EXPECT_EQ(row(6), "");
   EXPECT_EQ(row(7), "Enter your tagline on the line below (You have 76 characters.)");
-  EXPECT_EQ(screen().cell(7, 1).foreground, 15);
+  EXPECT_EQ(screen().cell(7, 1).foreground, kEntryAdvice.foreground);
   EXPECT_EQ(cursorRow(), 8);
-  EXPECT_EQ(screen().foreground(), 14);  // the echo is yellow
+  EXPECT_EQ(screen().foreground(), kEntryEcho.foreground);
   EXPECT_EQ(readFile("TAGLINES"), "Old quip\r\n");  // nothing typed: nothing appended
   EXPECT_FALSE(fileExists("THETAG.TXT"));
 }

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/palette.h"
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
 
 namespace qcar::testing {
 namespace {
+
+// The lines and the menu stand on the background the banner cleared the screen to.
+constexpr std::optional<int> kOnThePage = kBannerBackground.background;
 
 const std::string kTop = "\xDA" + std::string(77, '\xC4') + "\xBF";
 const std::string kMenu1 =
@@ -58,11 +62,15 @@ std::vector<std::string> keys(std::initializer_list<std::vector<std::string>> pa
 
 class ListerRun : public ProgramTest {
  protected:
-  void expectColours(int row, int first, int last, int foreground, int background) {
+  void expectColours(int row, int first, int last, std::optional<int> foreground,
+                     std::optional<int> background) {
     for (int c = first; c <= last; ++c) {
       EXPECT_EQ(screen().cell(row, c).foreground, foreground) << "row " << row << " column " << c;
       EXPECT_EQ(screen().cell(row, c).background, background) << "row " << row << " column " << c;
     }
+  }
+  void expectFrame(int row, int first, int last) {
+    expectColours(row, first, last, kListerFrame.foreground, kListerFrame.background);
   }
   std::vector<Cell> cells() const {
     std::vector<Cell> all;
@@ -88,26 +96,26 @@ TEST_F(ListerRun, FirstPageAndMenuOfA45LineFile) {
   for (int r : {1, 7, 9, 10, 20}) {
     int labelWidth = static_cast<int>(std::to_string(r).size()) + 2;
     int end = static_cast<int>(listed(r).size());
-    expectColours(r, 1, labelWidth, 5, 0);
-    expectColours(r, labelWidth + 1, end, 13, 0);
+    expectColours(r, 1, labelWidth, kListerNumber.foreground, kOnThePage);
+    expectColours(r, labelWidth + 1, end, kListerLine.foreground, kOnThePage);
   }
 
   EXPECT_EQ(row(21), borderWith(" 1 "));
   EXPECT_EQ(screen().cell(21, 75).ch, '1');
-  expectColours(21, 1, 79, 9, 0);
+  expectFrame(21, 1, 79);
 
   EXPECT_EQ(row(22), kMenu1);
   EXPECT_EQ(row(23), kMenu2);
   for (int r : {22, 23}) {
-    expectColours(r, 1, 1, 9, 0);
-    expectColours(r, 2, 73, 11, 0);
-    expectColours(r, 74, 79, 9, 0);
+    expectFrame(r, 1, 1);
+    expectColours(r, 2, 73, kListerMenu.foreground, kOnThePage);
+    expectFrame(r, 74, 79);
   }
   EXPECT_EQ(row(24), kTitle);
   EXPECT_EQ(screen().cell(24, 38).ch, 0x9F);
-  expectColours(24, 1, 1, 9, 0);
-  expectColours(24, 2, 78, 15, 1);
-  expectColours(24, 79, 79, 9, 0);
+  expectFrame(24, 1, 1);
+  expectColours(24, 2, 78, kListerTitle.foreground, kListerTitle.background);
+  expectFrame(24, 79, 79);
   EXPECT_EQ(row(25), "");
 
   EXPECT_EQ(cursorRow(), 22);
@@ -129,7 +137,7 @@ TEST_F(ListerRun, PageFigures) {
     writeFile("TAGLINES", c.file);
     run("/MENU", c.keys);
     EXPECT_EQ(row(21), borderWith(c.figure)) << c.figure;
-    expectColours(21, 74, 73 + static_cast<int>(c.figure.size()), 9, 0);
+    expectFrame(21, 74, 73 + static_cast<int>(c.figure.size()));
   }
 }
 
@@ -139,7 +147,7 @@ TEST_F(ListerRun, ALineTooLongForItsRowLeavesItsNumberAlone) {
   EXPECT_EQ(row(4), listed(4));
   EXPECT_EQ(row(5), "5:");
   EXPECT_EQ(row(6), std::string(78, 'x'));
-  EXPECT_EQ(screen().cell(6, 1).foreground, 13);
+  EXPECT_EQ(screen().cell(6, 1).foreground, kListerLine.foreground);
   EXPECT_EQ(row(7), listed(6));
   EXPECT_EQ(row(20), listed(19));
   EXPECT_EQ(row(21), borderWith(" .95 "));
@@ -222,7 +230,7 @@ TEST_F(ListerRun, PagingBlanksTheRowsOfTheOldPage) {
   writeFile("TAGLINES", withLines(45, 1, 20, "Long" + tail));
   run("/MENU", {"+"});
   EXPECT_EQ(row(1), listed(21));
-  EXPECT_EQ(screen().cell(1, 60).foreground, 9);
+  EXPECT_EQ(screen().cell(1, 60).foreground, kListerFrame.foreground);
 
   writeFile("TAGLINES", withLines(45, 21, 40, "Long" + tail));
   run("/MENU", {"+", "-"});
@@ -291,8 +299,8 @@ TEST_F(ListerRun, PromptsStandOnTheTitleRow) {
     EXPECT_EQ(screen().rowText(24).substr(0, end), "\xC0 " + c.prompt) << c.key;
     EXPECT_EQ(screen().rowText(24).substr(end, 78 - end), std::string(78 - end, ' ')) << c.key;
     EXPECT_EQ(row(24).back(), '\xD9');
-    expectColours(24, 1, 1, 9, 0);
-    expectColours(24, 2, 78, 15, 1);
+    expectFrame(24, 1, 1);
+    expectColours(24, 2, 78, kListerTitle.foreground, kListerTitle.background);
     EXPECT_EQ(row(23), kMenu2);
     EXPECT_EQ(cursorRow(), 24);
     EXPECT_EQ(cursorColumn(), end + 1) << c.key;
@@ -387,7 +395,7 @@ TEST_F(ListerRun, AnEmptySearchTextFindsTheFirstNonEmptyLineAfterThePage) {
   run("/MENU", typed("S\r"));
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(3), "Third after the page");
-  expectColours(3, 1, 20, 15, 0);
+  expectColours(3, 1, 20, kListerPrompt.foreground, kListerAfterPrompt.background);
   EXPECT_EQ(row(4), "");
   EXPECT_EQ(row(5), "Is This It [Y/N/Q]?");
   EXPECT_EQ(cursorRow(), 5);
@@ -488,7 +496,7 @@ TEST_F(ListerRun, AnotherFileThatIsMissingIsCreatedEmptyAndAskedForAgain) {
   EXPECT_EQ(row(20), borderWith(" 1 "));
   EXPECT_EQ(row(23).substr(0, 50), "\xC0 Enter Path and Name of Tagline File: missing.tag");
   EXPECT_EQ(row(24), "  Enter Path and Name of Tagline File:");
-  expectColours(24, 3, 72, 15, 1);
+  expectColours(24, 3, 72, kListerPrompt.foreground, kListerPrompt.background);
   EXPECT_EQ(cursorRow(), 24);
   EXPECT_EQ(tag(), std::nullopt);
 }
@@ -554,11 +562,11 @@ TEST_F(ListerRun, RandomTagStatusStandsOnTheTitleRow) {
   int r = rowHolding("[Choosing Tagline");
   ASSERT_GT(r, 0);
   EXPECT_EQ(row(r).substr(0, 34), "[Choosing Tagline.............].] ");
-  expectColours(r, 32, 33, 15, 0);
-  expectColours(r, 34, 72, 15, 1);
+  expectColours(r, 32, 33, kListerPrompt.foreground, kListerAfterPrompt.background);
+  expectColours(r, 34, 72, kListerPrompt.foreground, kListerPrompt.background);
 }
 
-TEST_F(ListerRun, QuitLeavesTheScreenAsItWasAndNoTagFile) {
+TEST_F(ListerRun, QuitLeavesTheScreenAsItWasAndNoThetag) {
   writeFile("TAGLINES", numberedLines(45));
   for (const char* key : {"Q", "q"}) {
     writeFile("THETAG.TXT", "an older tag\r\n");

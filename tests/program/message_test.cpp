@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/caller_name.h"
+#include "console/palette.h"
 #include "output/message_tag.h"
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
@@ -170,7 +171,7 @@ TEST_F(MessageRun, AMessageThatEndsInOurBlockIsNotTaggedAgain) {
     EXPECT_EQ(outcome.status, 0) << c.what;
     EXPECT_EQ(readFile("MSGTMP"), c.message) << c.what;
     EXPECT_EQ(row(5), "This message already ends in a tagline: it keeps that one.") << c.what;
-    EXPECT_EQ(screen().cell(5, 1).foreground, 10) << c.what;
+    EXPECT_EQ(screen().cell(5, 1).foreground, kAlreadyTagged.foreground) << c.what;
     EXPECT_EQ(row(6), "") << c.what;
     EXPECT_EQ(keysLeft(), 3u) << c.what;  // nothing was asked
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"MSGTMP", "TAGLINES"})) << c.what;

@@ -17,6 +17,7 @@
 #include "support/scripted_console.h"
 #include "support/temp_dir.h"
 #include "system/clock.h"
+#include "system/run_state.h"
 
 namespace qcar::testing {
 
@@ -25,17 +26,11 @@ class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
     installClock(&clock_);
-    setConfigFile("");
-    setCallerName("");
-    setDoorMode(false);
-    setMessageFile("");
+    resetRunState();
   }
   ~ProgramTest() override {
     installClock(nullptr);
-    setConfigFile("");
-    setCallerName("");
-    setDoorMode(false);
-    setMessageFile("");
+    resetRunState();
   }
 
   /// Runs with this tail (as typed after the program name) and these keys.

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "console/palette.h"
 #include "files/files.h"
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
@@ -48,12 +49,12 @@ TEST_F(RandomRun, DefaultRunWritesTheTagAndShowsThePreview) {
   EXPECT_EQ(row(23), "                    > If you need help, just type QCAR/? <");
   EXPECT_EQ(cursorRow(), 23);
   EXPECT_EQ(cursorColumn(), 59);
-  EXPECT_EQ(screen().cell(1, 80).foreground, 9);
-  EXPECT_EQ(screen().cell(5, 1).foreground, 15);
-  EXPECT_EQ(screen().cell(9, 1).foreground, 9);
-  EXPECT_EQ(screen().cell(23, 21).foreground, 9);
-  EXPECT_EQ(screen().foreground(), 7);
-  EXPECT_EQ(screen().background(), 0);
+  EXPECT_EQ(screen().cell(1, 80).foreground, kPreviewRule.foreground);
+  EXPECT_EQ(screen().cell(5, 1).foreground, kPreview.foreground);
+  EXPECT_EQ(screen().cell(9, 1).foreground, kPreviewRule.foreground);
+  EXPECT_EQ(screen().cell(23, 21).foreground, kHelpHint.foreground);
+  EXPECT_EQ(screen().foreground(), kLeftAtTheEnd.foreground);
+  EXPECT_EQ(screen().background(), kLeftAtTheEnd.background);
   EXPECT_EQ(screen().bellCount(), 0u);
 }
 
@@ -63,12 +64,12 @@ TEST_F(RandomRun, MissingTaglineFileEndsWithNoTaglinesFound) {
   EXPECT_EQ(screen().bellCount(), 1u);
   // Printed over the status line, whose tail stays visible.
   EXPECT_EQ(row(5), "No taglines found!............]");
-  EXPECT_EQ(screen().cell(5, 1).foreground, 8);
+  EXPECT_EQ(screen().cell(5, 1).foreground, kStatus.foreground);
   EXPECT_EQ(row(6), "You must specify the PATH and FILE NAME of your taglines file");
   EXPECT_EQ(row(7), "  in the last of the QCAR.CFG file.");
   EXPECT_EQ(row(8), "  Taglines cannot be longer than 79 characters.");
-  for (int r = 6; r <= 8; ++r) EXPECT_EQ(screen().cell(r, 3).foreground, 10);
-  EXPECT_EQ(screen().foreground(), 7);
+  for (int r = 6; r <= 8; ++r) EXPECT_EQ(screen().cell(r, 3).foreground, kNoTaglinesAdvice.foreground);
+  EXPECT_EQ(screen().foreground(), kLeftAtTheEnd.foreground);
   EXPECT_EQ(cursorRow(), 9);
   EXPECT_TRUE(fileExists("TAGLINES"));
   EXPECT_EQ(readFile("TAGLINES"), "");
@@ -83,11 +84,11 @@ TEST_F(RandomRun, BannerStandsOnRowsOneToFour) {
   EXPECT_EQ(row(4), "\xC8" + std::string(32, '\xCD') + "\xBC");
   EXPECT_EQ(screen().cell(2, 24).ch, 0x9F);
   for (int r = 1; r <= 4; ++r) {
-    EXPECT_EQ(screen().cell(r, 34).foreground, 1) << r;
-    EXPECT_EQ(screen().cell(r, 1).foreground, 1) << r;
+    EXPECT_EQ(screen().cell(r, 34).foreground, kBannerBorder.foreground) << r;
+    EXPECT_EQ(screen().cell(r, 1).foreground, kBannerBorder.foreground) << r;
   }
-  for (int c = 2; c <= 32; ++c) EXPECT_EQ(screen().cell(2, c).foreground, 11) << c;
-  EXPECT_EQ(screen().cell(2, 33).foreground, 1);
+  for (int c = 2; c <= 32; ++c) EXPECT_EQ(screen().cell(2, c).foreground, kBannerTitle.foreground) << c;
+  EXPECT_EQ(screen().cell(2, 33).foreground, kBannerBorder.foreground);
 }
 
 TEST_F(RandomRun, OnlyEligibleLinesAreChosen) {

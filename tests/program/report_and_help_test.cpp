@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/palette.h"
 #include "flow/error_report.h"
 #include "program/program_harness.h"
 #include "system/numbers.h"
@@ -65,7 +66,7 @@ TEST(ErrorReport, EachCodeRangePrintsItsCauses) {
 
 TEST(ErrorReport, StartsBelowTheFailureInItsColours) {
   ScriptedConsole console;
-  setColor(14, 1);
+  setColor(kListerPrompt);
   locate(3, 10);
   printText("half a row");
   reportFor(53, console);
@@ -73,12 +74,12 @@ TEST(ErrorReport, StartsBelowTheFailureInItsColours) {
   EXPECT_EQ(rowOf(s, 3), "         half a row");
   EXPECT_EQ(rowOf(s, 4), "Error Occured: Error number 53.");
   EXPECT_EQ(rowOf(s, 4).size(), 31u);
-  EXPECT_EQ(s.cell(4, 1).foreground, 28);
-  EXPECT_EQ(s.cell(4, 1).background, 1);  // the background the failure left
-  EXPECT_EQ(s.cell(5, 1).foreground, 12);
-  EXPECT_EQ(s.cell(6, 1).foreground, 12);
-  EXPECT_EQ(s.foreground(), 7);
-  EXPECT_EQ(s.background(), 0);
+  EXPECT_EQ(s.cell(4, 1).foreground, kErrorNumber.foreground);
+  EXPECT_EQ(s.cell(4, 1).background, kListerPrompt.background);  // the failure's
+  EXPECT_EQ(s.cell(5, 1).foreground, kErrorCauses.foreground);
+  EXPECT_EQ(s.cell(6, 1).foreground, kErrorCauses.foreground);
+  EXPECT_EQ(s.foreground(), kLeftAtTheEnd.foreground);
+  EXPECT_EQ(s.background(), kLeftAtTheEnd.background);
 }
 
 using FailingRun = ProgramTest;
@@ -118,7 +119,7 @@ TEST_F(FailingRun, RealFailuresEndInTheReport) {
     int r = rowHolding("Error Occured: Error number" + numberText(c.code) + ".");
     EXPECT_GT(r, 0) << c.what;
     EXPECT_EQ(row(r + 1), "Possible Causes:") << c.what;
-    EXPECT_EQ(screen().foreground(), 7);
+    EXPECT_EQ(screen().foreground(), kLeftAtTheEnd.foreground);
     c.undo();
   }
 }
@@ -159,15 +160,19 @@ TEST_F(HelpRun, ShowsTheSwitchesOnRows5To23) {
     EXPECT_FALSE(fileExists("TAGLINES"));
   }
   const struct {
-    int row, column, color;
+    int row, column;
+    Colors colors;
   } colours[] = {
-      {6, 1, 14}, {7, 24, 14}, {9, 1, 11}, {9, 7, 9}, {10, 8, 9}, {11, 9, 9}, {14, 1, 11},
-      {14, 7, 9}, {14, 44, 11}, {14, 50, 9}, {18, 44, 11}, {18, 49, 9}, {19, 43, 9},
-      {21, 1, 11}, {22, 3, 11}, {23, 20, 15}, {2, 2, 11}, {1, 1, 1},
+      {6, 1, kHelpHeading},  {7, 24, kHelpHeading}, {9, 1, kHelpSwitch},  {9, 7, kHelpText},
+      {10, 8, kHelpText},    {11, 9, kHelpText},    {14, 1, kHelpSwitch}, {14, 7, kHelpText},
+      {14, 44, kHelpSwitch}, {14, 50, kHelpText},   {18, 44, kHelpSwitch}, {18, 49, kHelpText},
+      {19, 43, kHelpText},   {21, 1, kHelpAdvice},  {22, 3, kHelpAdvice},  {23, 20, kHelpManual},
+      {2, 2, kBannerTitle},  {1, 1, kBannerBorder},
   };
   for (const auto& c : colours)
-    EXPECT_EQ(screen().cell(c.row, c.column).foreground, c.color) << c.row << "," << c.column;
-  EXPECT_EQ(screen().foreground(), 7);
+    EXPECT_EQ(screen().cell(c.row, c.column).foreground, c.colors.foreground)
+        << c.row << "," << c.column;
+  EXPECT_EQ(screen().foreground(), kLeftAtTheEnd.foreground);
   EXPECT_EQ(rowHolding("["), 0);  // no status line
 }
 

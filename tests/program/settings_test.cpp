@@ -121,7 +121,7 @@ TEST_F(SettingsRun, SwitchesMatchAnywhereAndTheLastRuleWins) {
   EXPECT_EQ(std::string(kBuiltInOrigin).substr(0, 11), " * Origin: ");
 }
 
-TEST_F(SettingsRun, TheFourLayoutsOfTheTagFile) {
+TEST_F(SettingsRun, TheFourLayoutsOfThetag) {
   const std::string tagline = "Cats make poor typists.";
   const std::string tearline = "--- QCAR v1.6 [R]";
   const std::string centred = std::string(24, ' ') + "... " + tagline + " ... ";

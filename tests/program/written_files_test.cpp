@@ -81,7 +81,7 @@ TEST_F(WrittenFiles, ATaglineFileLinkedToNothingHasNoTaglinesAndStaysALink) {
   EXPECT_TRUE(std::filesystem::is_symlink("TAGLINES"));
 }
 
-TEST_F(WrittenFiles, ARunThatFailsInTheWriterLeavesNoTagFile) {
+TEST_F(WrittenFiles, ARunThatFailsInTheWriterLeavesNoThetag) {
   // Error 5 after the header lines: a tagline too long to centre.
   writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n`... \r\nTAGLINES.\r\n");
   writeFile("TAGLINES", std::string(72, 't') + "\r\n");
@@ -91,7 +91,7 @@ TEST_F(WrittenFiles, ARunThatFailsInTheWriterLeavesNoTagFile) {
   EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "qcar.cfg"}));
 }
 
-TEST_F(WrittenFiles, EveryRunThatWritesNoTagLeavesNoTagFile) {
+TEST_F(WrittenFiles, EveryRunThatWritesNoTagLeavesNoThetag) {
   // An earlier run's tag, in two letter cases: a BBS that appends what it finds after this run
   // must find nothing.
   std::string page;
