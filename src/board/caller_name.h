@@ -12,9 +12,10 @@ namespace qcar {
 /// Longest name kept, in bytes.
 constexpr std::size_t kMaxCallerName = 40;
 
-/// The name as the program keeps it: decoded as typed keys are in this character set (UTF-8
-/// letters become their CP437 bytes), printable bytes only, no blanks at either end, at most
-/// kMaxCallerName bytes. Empty when nothing printable is left.
+/// The name as the program keeps it: in this character set (UTF-8 letters become their CP437
+/// bytes, as typed keys do), terminal sequences and strings dropped whole and other control
+/// bytes too, no blanks at either end, at most kMaxCallerName bytes. Empty when nothing
+/// printable is left.
 std::string cleanCallerName(std::string_view given, Charset charset);
 /// Sets the name of the caller this run writes for (--caller); empty means none was given.
 void setCallerName(std::string name);

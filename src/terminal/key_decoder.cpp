@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "console/keys.h"
+#include "text/typed_text.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
@@ -113,45 +115,6 @@ bool sequenceEnds(std::string_view seq, char b) {
 // Marks a byte that is not a character: one that can neither begin nor continue a UTF-8 letter.
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
-// How many bytes a UTF-8 letter with this lead byte has; 0 for a byte that cannot lead one.
-std::size_t utf8Length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether b may follow the bytes begun in a well-formed UTF-8 letter: overlong forms,
-// surrogates and values past U+10FFFF are turned away at their second byte.
-bool utf8Continues(std::string_view begun, unsigned char b) {
-  if ((b & 0xC0) != 0x80) return false;
-  if (begun.size() > 1) return true;
-  switch (static_cast<unsigned char>(begun[0])) {
-    case 0xE0: return b >= 0xA0;
-    case 0xED: return b <= 0x9F;
-    case 0xF0: return b >= 0x90;
-    case 0xF4: return b <= 0x8F;
-    default: return true;
-  }
-}
-
-char32_t utf8Value(std::string_view letter) {
-  auto lead = static_cast<unsigned char>(letter[0]);
-  char32_t c = lead & (0x7F >> letter.size());
-  for (std::size_t i = 1; i < letter.size(); ++i)
-    c = (c << 6) | (static_cast<unsigned char>(letter[i]) & 0x3F);
-  return c;
-}
-
-// The key of a typed Unicode character: its CP437 byte, or "?" when CP437 has none.
-std::string letterKey(char32_t c) {
-  int byte = unicodeToCp437(c);
-  // A character that only a control byte or DEL shows ("♪" is 13, "⌂" 127) would arrive as
-  // Enter, Backspace or Esc: like a character CP437 lacks, it is typed as "?".
-  if (byte < 32 || byte == 127) return "?";
-  return std::string(1, static_cast<char>(byte));
-}
-
 // The C1 controls, which a UTF-8 terminal sends as the characters U+0080 to U+009F.
 constexpr char32_t kDcs = 0x90, kSos = 0x98, kCsi = 0x9B, kSt = 0x9C, kOsc = 0x9D, kPm = 0x9E,
                    kApc = 0x9F, kSs3 = 0x8F;
@@ -179,7 +142,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
     if (!letter_.empty()) {
       if (utf8Continues(letter_, b)) {
         letter_ += static_cast<char>(b);
-        if (letter_.size() == utf8Length(static_cast<unsigned char>(letter_[0]))) {
+        if (letter_.size() == utf8SequenceLength(static_cast<unsigned char>(letter_[0]))) {
           char32_t value = utf8Value(letter_);
           letter_.clear();
           take(value, nowMs, keys);
@@ -194,7 +157,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<st
     // characters, and a stray byte is far more likely what is left of a broken letter.
     if (b < 0x80)
       take(b, nowMs, keys);
-    else if (utf8Length(b) > 0)
+    else if (utf8SequenceLength(b) > 0)
       letter_.assign(1, static_cast<char>(b));
     else
       take(kInvalid, nowMs, keys);
@@ -323,7 +286,7 @@ void KeyDecoder::ground(char32_t unit, std::int64_t nowMs, std::vector<std::stri
   } else if (unit <= 0x9F) {
     keys.emplace_back("?");  // another C1 control, which no key is
   } else {
-    keys.push_back(letterKey(unit));
+    keys.emplace_back(1, typedCp437Byte(unit));
   }
 }
 
