@@ -53,7 +53,8 @@ shown=$(grep -ao '[0-7]\{7\}\( .*\)\?$' "$E2E_DIR/out" | sed 's/^[0-7]*//' | tr 
 [[ $shown == 'Test.\r\n\r\r\n...'*'---QCARv1.6[R]\r\n\r\n' ]] ||
   fail "od showed no tagged message: $(cat "$E2E_DIR/out")"
 tag=$(sed -n 's/^\.\.\. \(.*\)\r$/\1/p' "$node/THETAG.TXT" 2>/dev/null || true)
-[ -n "$tag" ] && grep -qxF "$tag"$'\r' "$sample" || fail "the tag is not a line of the sample: $tag"
+awk -v tag="$tag" -f "$(dirname "$0")/../sample_tag.awk" "$sample" ||
+  fail "the tag is not a line of the sample: $tag"
 [ -e "$node/MSGTMP" ] && fail "the try-it message was left in the node folder"
 
 # /INPUT as the account appends to the tagline file the guide gave it.

@@ -65,8 +65,8 @@ chmod 755 "$fresh"
 cp /usr/share/qcar/TAGLINES "$fresh/"
 (cd "$fresh" && qcar --charset=cp437 </dev/null >/dev/null) || fail "a random run failed"
 tag=$(sed -n 's/^\.\.\. \(.*\)\r$/\1/p' "$fresh/THETAG.TXT" 2>/dev/null)
-[ -n "$tag" ] && grep -qxF "$tag"$'\r' /usr/share/qcar/TAGLINES ||
-  fail "a random run wrote no tag from the sample"
+awk -v tag="$tag" -f "$package_root/tests/sample_tag.awk" /usr/share/qcar/TAGLINES ||
+  fail "a random run wrote no tag from the sample: $tag"
 # The glue, run through a symlink on the PATH as sysops install it, as another user.
 mkdir "$fresh/links" "$fresh/node"
 ln -s /usr/bin/qcar-editor "$fresh/links/qcar-editor"
