@@ -51,12 +51,11 @@ std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoK
   for (const std::string& entry : entriesMatching(folder, kind.name)) {
     std::string path = folder.empty() ? entry : folder + "/" + entry;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (fileSystem().status(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     OpenedFile file(openExisting(path, O_RDONLY));
     if (file.fd() < 0) return "";
     std::string bytes(kMostInfoBytes, '\0');
-    ssize_t got =
-        uninterrupted([&] { return fileSystem().read(file.fd(), bytes.data(), bytes.size()); });
+    ssize_t got = readWholly(file.fd(), bytes.data(), bytes.size(), 0);
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     std::vector<std::string> lines = linesOf(bytes);
     return lines.size() >= lineNumber ? lines[lineNumber - 1] : "";
@@ -64,16 +63,15 @@ std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoK
   return std::nullopt;
 }
 
-// The places an info file for this message is looked for, in order, and the kinds each may be.
+// The places an info file for this message is looked for, in order, and the kinds it may be.
 struct InfoPlaces {
   std::vector<std::string> folders;
   std::vector<InfoKind> kinds;
 };
 
 InfoPlaces placesFor(const std::string& messagePath) {
-  std::size_t slash = messagePath.rfind('/');
-  std::string base = slash == std::string::npos ? messagePath : messagePath.substr(slash + 1);
-  std::string folder = slash == std::string::npos ? "" : messagePath.substr(0, slash ? slash : 1);
+  std::string base = namePart(messagePath);
+  std::string folder = folderPart(messagePath).empty() ? "" : folderOf(messagePath);
   InfoPlaces places;
   if (upperCased(base) == "MSGTMP")
     places.kinds = {kMsgInf};
@@ -100,6 +98,12 @@ std::string infoFileCallerName(const std::string& messagePath) {
     }
   }
   return "";
+}
+
+void takeCallerNameFromInfoFile(const std::string& messagePath) {
+  setInfoFileCallerName("");
+  if (!messagePath.empty() && callerName().empty())
+    setInfoFileCallerName(infoFileCallerName(messagePath));
 }
 
 std::optional<Charset> infoFileCharset(const std::string& messagePath) {

@@ -14,10 +14,16 @@ namespace qcar {
 /// INPUT.MSG takes EDITOR.INF only, so that a file left from the other style is not read; any
 /// other name takes the first of the two found. The line is read as bytes, never run, and
 /// cleaned as a CP437 name (see cleanCallerName); a name in EDITOR.INF with no small letter is
-/// written as WWIV shows its capitals ("SAM O'NEIL-SMITH" as "Sam O'neil-Smith"). Empty when
-/// there is no info file, or it cannot be read. Nothing else is read: not the real name
-/// (EDITOR.INF line 5), not DOOR.SYS, which holds the caller's password.
+/// written as WWIV shows its capitals, a capital after a blank, a hyphen or a point and the
+/// other letters small ("SAM O'NEIL-SMITH" as "Sam O'neil-Smith", "JEAN-PAUL ST.CLAIR" as
+/// "Jean-Paul St.Clair"). Empty when there is no info file, or it cannot be read. Nothing else
+/// is read: not the real name (EDITOR.INF line 5), not DOOR.SYS, which holds the caller's
+/// password.
 std::string infoFileCallerName(const std::string& messagePath);
+
+/// Makes the info file's name (infoFileCallerName) the caller's for a run that tags this message
+/// and was given no name (see callerName); a run without a message has none from an info file.
+void takeCallerNameFromInfoFile(const std::string& messagePath);
 
 /// The charset that the QuickBBS-style info file beside this message (MSGINF, found as for the
 /// name) names for it on line 8, as Synchronet writes it: "UTF-8" or "CP437", in any letter

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   }
   const qcar::Options& options = parsed.options;
   if (options.version) {
-    std::puts("qcar 1.06 (Quipcarouselle v1.06, tearline v1.6)");
+    // The version comes from the build (CMake's project version); the screens keep the texts
+    // of the program they re-create.
+    std::puts("qcar " QCAR_VERSION " (Quipcarouselle v1.06, tearline v1.6)");
     return 0;
   }
   qcar::setCommandArguments(options.help ? std::vector<std::string>{"/?"} : options.tail);

@@ -10,9 +10,11 @@
 #include "output/block_charset.h"
 #include "output/message_tag.h"
 #include "output/tag_transforms.h"
+#include "output/tearline.h"
 #include "settings/settings.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
@@ -92,10 +94,10 @@ void writeTag(std::string& tag, const std::string& fileName) {
     tag = blanks(pad) + settings.tagPrefix + tag + " " + settings.tagPrefix;
   }
 
-  std::string tearline = kTearlineStart + settings.editionSuffix + kTearlineEnd;
+  std::string tearline = tearlineText(settings.editionSuffix);
   block.strippableLine(tag);
   if (settings.centerTag) {
-    std::string framed = tearline + " ---";
+    std::string framed = tearline + std::string(kCentredTearlineEnd);
     tabColumn = roundHalfEven((80.0 - static_cast<double>(framed.size())) / 2.0);
     // The tab to column w: the tag line's end (CR) left the file in column 0.
     if (tabColumn > 1) block.bytes(blanks(tabColumn - 1));
@@ -105,8 +107,17 @@ void writeTag(std::string& tag, const std::string& fileName) {
   }
   block.crLfLine(settings.originLine);
   closeAllFiles();
-  // The message gets the block only once THETAG.TXT is whole.
-  tagMessage(block.written());
+  // The message gets the block only once THETAG.TXT is whole. A run that fails to tag it reports
+  // the error and leaves no THETAG.TXT of its own: a BBS would take it for this message's tag.
+  if (!runState.messagePath.empty()) {
+    std::optional<FileIdentity> written = identityOf(fileName);
+    try {
+      tagMessage(block.written());
+    } catch (const RunError&) {
+      if (written) removeIfStill(fileName, *written);
+      throw;
+    }
+  }
 
   setColor(kPreview);
   printLine(settings.title1, charset);

@@ -15,6 +15,18 @@ constexpr bool isEndSignal(int sig) {
   return false;
 }
 
+/// The exit status of a run whose caller is gone (SIGHUP, the end of the keys, the idle limit):
+/// that of any clean end, as the lister's "Q".
+inline constexpr int kCallerGoneStatus = 0;
+
+/// Whether this end signal says that the caller is gone, as SIGHUP does: the run ends at once
+/// and cleanly, with kCallerGoneStatus.
+constexpr bool meansCallerGone(int sig) { return sig == SIGHUP; }
+
+/// The exit status of a run that this end signal ends: kCallerGoneStatus for the caller gone,
+/// 128 + the signal's number for the others. Async-signal-safe.
+constexpr int endStatus(int sig) { return meansCallerGone(sig) ? kCallerGoneStatus : 128 + sig; }
+
 /// Adds kEndSignals to the set. Async-signal-safe.
 void addEndSignals(sigset_t& set);
 

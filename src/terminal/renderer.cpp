@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/numbers.h"
+#include "terminal/ansi_colours.h"
 #include "text/char_width.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -21,9 +22,6 @@ constexpr int kRows = ScreenModel::kRows;
 constexpr int kColumns = ScreenModel::kColumns;
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kHideCursorAbove = 240;
-
-// ANSI numbers its colours red-green-blue, DOS blue-green-red.
-constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool isBlank(const Cell& cell) { return cell.ch == U' '; }
 
@@ -87,7 +85,7 @@ std::string colours(const Pen& pen, int foreground, int background,
     params += p;
   };
   if (reset) add("0");
-  std::string base = std::to_string(kDosToAnsi[foreground & 7]);
+  std::string base = std::to_string(ansiColour(foreground));
   bool baseChanged = reset || (pen.foreground & 7) != (foreground & 7);
   if (profile.brightByBold) {
     // BBS terminals take bold as the bright colours and know no 90-97.
@@ -103,7 +101,7 @@ std::string colours(const Pen& pen, int foreground, int background,
       add((wasBright && !reset ? "22;3" : "3") + base);
   }
   if (blink && (reset || !wasBlink)) add("5");
-  if (reset || pen.background != background) add("4" + std::to_string(kDosToAnsi[background & 7]));
+  if (reset || pen.background != background) add("4" + std::to_string(ansiColour(background)));
   // SGR: the colours.
   return "\x1b[" + params + "m";
 }

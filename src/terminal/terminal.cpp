@@ -79,19 +79,20 @@ void Terminal::writeFrame(Frame frame) {
 }
 
 void Terminal::takeSignals() {
-  int endStatus = 0;
+  std::optional<int> status;
   unsigned char signals[16];
   ssize_t n;
   while ((n = read(wakePipe(), signals, sizeof signals)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       int sig = signals[i];
-      if (sig == SIGHUP)
+      if (!isEndSignal(sig)) continue;
+      if (meansCallerGone(sig))
         callerGone_ = true;
-      else if (isEndSignal(sig))
-        endStatus = 128 + sig;
+      else
+        status = endStatus(sig);
     }
   }
-  if (endStatus != 0) throw ProgramEnd{endStatus};
+  if (status) throw ProgramEnd{*status};
 }
 
 void Terminal::readInput(std::int64_t nowMs) {
@@ -117,7 +118,7 @@ std::optional<std::string> Terminal::nextKey() {
     if (redrawWanted()) redraw();
     // A caller who is gone gets nothing more: not even the keys already typed, nor a line
     // half typed.
-    if (callerGone_) throw ProgramEnd{0};
+    if (callerGone_) throw ProgramEnd{kCallerGoneStatus};
     std::int64_t now = monotonicMs();
     if (!keys_.empty()) {
       std::string key = std::move(keys_.front());

@@ -31,8 +31,8 @@ class Terminal : public KeySource, public Display {
  private:
   /// Reads what standard input holds into the decoder; the end of input settles the decoder.
   void readInput(std::int64_t nowMs);
-  /// Acts on the signals that came during a wait: SIGHUP is the caller gone, SIGINT, SIGTERM
-  /// and SIGQUIT throw ProgramEnd.
+  /// Acts on the end signals that came during a wait: the caller gone (meansCallerGone) is
+  /// remembered, the others throw ProgramEnd with their endStatus.
   void takeSignals();
   /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
   void redraw();

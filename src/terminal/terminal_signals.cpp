@@ -26,25 +26,32 @@ volatile sig_atomic_t gActive = 0;
 volatile sig_atomic_t gRedraw = 0;
 int gWakePipe[2] = {-1, -1};
 
-// Besides the end signals: stop, continue and resize are handled, blocked during every handler
-// as the end signals are. SIGPIPE is ignored, never blocked: a blocked one would stay pending
-// and kill the program once the default action is back. SIGTTIN and SIGTTOU are ignored too, so
-// that they never stop the program: a read in the background then fails, and raw mode waits
-// for the foreground.
-constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// SIGPIPE is ignored, never blocked: a blocked one would stay pending and kill the program
+// once the default action is back. SIGTTIN and SIGTTOU are ignored too, so that they never stop
+// the program: a read in the background then fails, and raw mode waits for the foreground.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGTTIN, SIGTTOU};
+
+void onEndSignal(int sig);
+void onStop(int);
+void onContinue(int);
+void onResize(int);
+
+// Besides the end signals: stop, continue and resize, blocked during every handler as the end
+// signals are.
+struct JobSignal {
+  int sig;
+  void (*handler)(int);
+};
+constexpr JobSignal kJobSignals[] = {
+    {SIGTSTP, onStop},
+    {SIGCONT, onContinue},
+    {SIGWINCH, onResize},
+};
+
 constexpr std::size_t kHandledCount =
     std::size(kEndSignals) + std::size(kJobSignals) + std::size(kIgnoredSignals);
 int gHandled[kHandledCount];
 struct sigaction gOldActions[kHandledCount];
-
-sigset_t blockedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  addEndSignals(set);
-  for (int sig : kJobSignals) sigaddset(&set, sig);
-  return set;
-}
 
 // Wakes a wait with the signal's number.
 void wake(int sig) {
@@ -73,7 +80,7 @@ void onEndSignal(int sig) {
     gActive = 0;
     handBackTerminal();
   }
-  _exit(sig == SIGHUP ? 0 : 128 + sig);
+  _exit(endStatus(sig));
 }
 
 void onStop(int) {
@@ -121,6 +128,14 @@ void onResize(int) {
   errno = savedErrno;
 }
 
+sigset_t blockedSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  addEndSignals(set);
+  for (const JobSignal& job : kJobSignals) sigaddset(&set, job.sig);
+  return set;
+}
+
 // The pipe through which a signal wakes a wait, non-blocking at both ends: a handler must never
 // wait to write to it, nor the wait to read it dry. A pipe that cannot be made so is not used:
 // a wait is then woken by poll's EINTR alone, and an end signal restores the terminal and ends
@@ -148,26 +163,22 @@ void openWakePipe() {
 
 void installHandlers() {
   std::size_t i = 0;
-  for (int sig : kEndSignals) gHandled[i++] = sig;
-  for (int sig : kJobSignals) gHandled[i++] = sig;
-  for (int sig : kIgnoredSignals) gHandled[i++] = sig;
-  for (i = 0; i < kHandledCount; ++i) {
-    int sig = gHandled[i];
+  auto install = [&i](int sig, void (*handler)(int)) {
     struct sigaction action {};
-    bool ignored = sig == SIGPIPE || sig == SIGTTIN || sig == SIGTTOU;
-    action.sa_handler = ignored           ? SIG_IGN
-                        : sig == SIGTSTP  ? onStop
-                        : sig == SIGCONT  ? onContinue
-                        : sig == SIGWINCH ? onResize
-                                          : onEndSignal;
+    action.sa_handler = handler;
     // No handler interrupts another; SA_RESTART spares the rest of the program EINTR.
     action.sa_mask = blockedSignals();
     action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, &gOldActions[i]);
+    gHandled[i] = sig;
+    struct sigaction& old = gOldActions[i++];
+    sigaction(sig, &action, &old);
     // What the caller chose to ignore (nohup, a shell without job control) stays ignored. The
     // moment ours stood in its place, the signal was blocked, or ignored by ours too.
-    if (gOldActions[i].sa_handler == SIG_IGN) sigaction(sig, &gOldActions[i], nullptr);
-  }
+    if (old.sa_handler == SIG_IGN && handler != SIG_IGN) sigaction(sig, &old, nullptr);
+  };
+  for (int sig : kEndSignals) install(sig, onEndSignal);
+  for (const JobSignal& job : kJobSignals) install(job.sig, job.handler);
+  for (int sig : kIgnoredSignals) install(sig, SIG_IGN);
 }
 
 void uninstallHandlers() {

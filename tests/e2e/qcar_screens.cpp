@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "support/screen_flows.h"
+#include "terminal/ansi_colours.h"
 #include "terminal/renderer.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -174,7 +175,6 @@ void takeSgr(const std::string& params, int& ansiForeground, bool& bright, bool&
 }
 
 int seen(const qcar::TerminalProfile& profile, int row, int column) {
-  constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   std::string capture((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   std::vector<Seen> cells(25 * 80);
   int r = 0;
@@ -203,8 +203,8 @@ int seen(const qcar::TerminalProfile& profile, int row, int column) {
     i += length;
     if (c < 80) {
       bool lit = bright || (profile.brightByBold && bold);
-      cells[r * 80 + c] = {g, kAnsiToDos[foreground & 7] + (lit ? 8 : 0) + (blink ? 16 : 0),
-                           kAnsiToDos[background & 7]};
+      cells[r * 80 + c] = {g, qcar::dosColour(foreground) + (lit ? 8 : 0) + (blink ? 16 : 0),
+                           qcar::dosColour(background)};
     }
     ++c;
   }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The folders of src/ are layers: each includes only itself and the folders below it, so the
 # includes run one way and no folder reaches up. console/ and files/ stand side by side and
-# include neither each other. No folder holds more than 40% of src/'s lines, tests included.
+# include neither each other; so do terminal/ (on console/) and board/ (on files/): what a BBS
+# hands us is read without the real terminal. No folder holds more than 40% of src/'s lines,
+# tests included.
 set -u
 src="$(cd "$(dirname "$0")/../../src" && pwd)"
 
-declare -A rank=([text]=0 [system]=1 [console]=2 [files]=2 [terminal]=3 [board]=4
-                 [settings]=5 [selection]=6 [output]=7 [flow]=8)
+declare -A rank=([text]=0 [system]=1 [console]=2 [files]=2 [terminal]=3 [board]=3
+                 [settings]=4 [selection]=5 [output]=6 [flow]=7)
 failed=0
 
 for dir in "$src"/*/; do

@@ -17,6 +17,8 @@
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
 #include "support/other_process.h"
+#include "support/program_run.h"
+#include "text/letter_case.h"
 
 namespace qcar::testing {
 namespace {
@@ -63,6 +65,13 @@ TEST_F(MessageRun, TheBlockGoesInTheMessagesOwnLineEnds) {
       {"an end mark cut, LF", "Bye.\n\x1a", "", "Bye.\n" + lfBlock("A quip")},
       {"an end mark on the open line", "Bye.\x1a", "", "Bye.\r\n" + kBlock},
       {"/NOLF, LF alone", "Bye.\n", "/NOLF", "Bye.\n" + lfBlock("A quip")},
+      {"a CR LF split across the first 4 KiB read", std::string(4095, 'x') + "\r\nBye.\r\n", "",
+       std::string(4095, 'x') + "\r\nBye.\r\n" + kBlock},
+      {"the first line end past 4 KiB", std::string(5000, 'x') + "\nBye.\n", "",
+       std::string(5000, 'x') + "\nBye.\n" + lfBlock("A quip")},
+      {"a Ctrl-Z further back than the last 128 bytes is text",
+       "Hi\r\n\x1a" + std::string(200, 'x') + "\r\n", "",
+       "Hi\r\n\x1a" + std::string(200, 'x') + "\r\n" + kBlock},
   };
   for (const auto& c : cases) {
     writeFile("MSGTMP", c.message);
@@ -192,6 +201,83 @@ TEST_F(MessageRun, AMessageThatEndsInOurBlockIsNotTaggedAgain) {
   }
 }
 
+TEST_F(MessageRun, ACtrlZFurtherBackThanTheEndMarkDoesNotFoolTheRepeatCheck) {
+  // Text after it, and a line end cut by an end mark among the last 128 bytes after that.
+  const std::string message = "Hi\r\n\x1a" + std::string(300, 'x') + "\r\nBye.\r\n\x1a";
+  for (int runs = 1; runs <= 3; ++runs) {
+    writeFile("MSGTMP", message);
+    for (int i = 0; i < runs; ++i) run();
+    EXPECT_EQ(readFile("MSGTMP"), message.substr(0, message.size() - 1) + kBlock) << runs;
+  }
+}
+
+TEST_F(MessageRun, ShortReadsAreReadAgainNeverTakenForAFileCutShort) {
+  // A message ending in "Thanks", an end mark and what followed it; a tagline file
+  // whose last line has no end. Reads that give a few bytes at a time, as network and FUSE file
+  // systems do, leave both as whole as a plain disk does.
+  const std::string letter = std::string(560, 'm') + "\r\nThanks\r\n";
+  const std::string message = letter + "\x1a\x1a junk";
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
+  for (std::size_t most : {1, 5, 64, 127}) {
+    SCOPED_TRACE(most);
+    writeFile("MSGTMP", message);
+    writeFile("TAGLINES", "Tag one\r\nTag two");
+    FaultyDisk disk;
+    disk.mostPerRead = most;
+    run("/INPUT", typed("Tag three\r"));
+    EXPECT_EQ(reportedError(), 0);
+    EXPECT_EQ(readFile("TAGLINES"), "Tag one\r\nTag two\r\nTag three\r\n");
+    EXPECT_EQ(readFile("MSGTMP"), letter + defaultTag("Tag three"));
+  }
+}
+
+TEST_F(MessageRun, AnAppendThatCannotReadTheMessagesEndFailsAndChangesNothing) {
+  const std::string message = std::string(300, 'm') + "\r\nThanks\r\n\x1a";
+  writeFile("MSGTMP", message);
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
+  FaultyDisk disk;
+  // The check before anything is chosen reads the message whole; once the tag is being
+  // written, every look at the message's end fails.
+  disk.beforeChange = [&disk] { disk.readAtError = EIO; };
+  run();
+  EXPECT_EQ(reportedError(), 57);
+  EXPECT_EQ(readFile("MSGTMP"), message);
+  EXPECT_FALSE(fileExists("THETAG.TXT"));
+}
+
+// A second run at every moment of the first, both on one message: one block, never two, and
+// never a half.
+TEST_F(MessageRun, RunsAtOnceOnOneMessageAddOneBlock) {
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
+  writeFile("TAGLINES", "A quip\r\n");
+  int moments = 0;
+  {
+    FaultyDisk disk;
+    disk.beforeChange = [&moments] { ++moments; };
+    writeFile("MSGTMP", kLetter);
+    run();
+  }
+  ASSERT_GT(moments, 3);
+  for (int moment = 1; moment <= moments; ++moment) {
+    SCOPED_TRACE(moment);
+    writeFile("MSGTMP", kLetter);
+    FaultyDisk disk;
+    int change = 0;
+    int other = -1;
+    disk.beforeChange = [&] {
+      if (++change != moment) return;
+      other = inOtherProcess([&disk] {
+        disk.beforeChange = nullptr;
+        runScripted("", {}, 2);
+      });
+    };
+    RunOutcome outcome = run();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(readFile("MSGTMP"), kLetter + kBlock);
+  }
+}
+
 TEST_F(MessageRun, TheCallersNameComesFromTheInfoFileBesideTheMessage) {
   const struct {
     const char* what;
@@ -277,6 +363,81 @@ TEST_F(MessageRun, WhichInfoFileCountsAndAGivenNameWins) {
   EXPECT_GT(rowHolding("No usable taglines found!"), 0);
 }
 
+// A node folder keeps what earlier callers' editors left: beside a message of one style, the
+// info file of the other style is a stale one, whatever the letter case of the message's name.
+TEST_F(MessageRun, AStaleInfoFileOfTheOtherStyleIsNeverRead) {
+  const std::string kStaleMsgInf = "Stale Name\r\n";
+  const std::string kStaleEditorInf = "a\r\nb\r\nc\r\nSTALE NAME\r\n";
+  const struct {
+    const char* message;
+    const char* ownInfoFile;  // "" for none
+    std::string ownInfoBytes;
+    const char* firstName;  // "" for no name
+  } cases[] = {
+      {"MSGTMP", "MSGINF", "Ann Lee\r\n", "Ann"},
+      {"msgtmp", "msginf", "Ann Lee\r\n", "Ann"},
+      {"MsgTmp", "MSGINF", "Ann Lee\r\n", "Ann"},
+      {"msgtmp", "", "", ""},
+      {"MSGTMP", "", "", ""},
+      {"INPUT.MSG", "EDITOR.INF", "a\r\nb\r\nc\r\nBOB DAY\r\n", "Bob"},
+      {"input.msg", "editor.inf", "a\nb\nc\nBOB DAY\n", "Bob"},
+      {"Input.Msg", "EDITOR.INF", "a\r\nb\r\nc\r\nBOB DAY\r\n", "Bob"},
+      {"input.msg", "", "", ""},
+  };
+  writeFile("TAGLINES", "Thanks for reading, @FN@!\r\n");
+  for (const auto& c : cases) {
+    std::filesystem::remove_all("node");
+    std::filesystem::create_directory("node");
+    std::filesystem::current_path("node");
+    writeFile("TAGLINES", "Thanks for reading, @FN@!\r\n");
+    writeFile(c.message, kLetter);
+    // Both stale ones are there; the message's own style is written over its stale one.
+    writeFile("MSGINF", kStaleMsgInf);
+    writeFile("EDITOR.INF", kStaleEditorInf);
+    if (*c.ownInfoFile) {
+      std::filesystem::remove(upperCased(c.ownInfoFile));
+      writeFile(c.ownInfoFile, c.ownInfoBytes);
+    } else {
+      std::string upper = upperCased(c.message);
+      std::filesystem::remove(upper == "MSGTMP" ? "MSGINF" : "EDITOR.INF");
+    }
+    setMessageFile(c.message);
+    run();
+    if (*c.firstName)
+      EXPECT_EQ(readFile(c.message),
+                kLetter + defaultTag(std::string("Thanks for reading, ") + c.firstName + "!"))
+          << c.message << " beside " << c.ownInfoFile;
+    else
+      EXPECT_EQ(readFile(c.message), kLetter) << c.message << " with no info file of its own";
+    std::filesystem::current_path(dir_.path());
+  }
+}
+
+// WWIV keeps a name in capitals and shows it with a capital at the start and after a blank, a
+// hyphen or a point, every other letter small; an apostrophe starts nothing.
+TEST_F(MessageRun, WwivCapitalsAreShownAsWwivShowsThem) {
+  const struct {
+    std::string editorInfName, shown, lastWord;
+  } cases[] = {
+      {"JEAN-PAUL ST.CLAIR", "Jean-Paul St.Clair", "St.Clair"},
+      {"SAM O'NEIL-SMITH", "Sam O'neil-Smith", "O'neil-Smith"},
+      {"J.R.R. TOLKIEN", "J.R.R. Tolkien", "Tolkien"},
+      {"MCKAY", "Mckay", "Mckay"},
+      {"R2-D2", "R2-D2", "R2-D2"},
+      {"\x90MILE ZOLA", "\x90mile Zola", "Zola"},
+      {"McKAY DEE", "McKAY DEE", "DEE"},  // a small letter: not WWIV's capitals, kept as written
+  };
+  writeFile("TAGLINES", "[@N@] [@LN@]\r\n");
+  setMessageFile("input.msg");
+  for (const auto& c : cases) {
+    writeFile("input.msg", kLetter);
+    writeFile("editor.inf", "Hello\nGeneral\n1\n" + c.editorInfName + "\nReal Name\n");
+    run();
+    EXPECT_EQ(readFile("input.msg"), kLetter + defaultTag("[" + c.shown + "] [" + c.lastWord + "]"))
+        << c.editorInfName;
+  }
+}
+
 TEST_F(MessageRun, AnInfoFileThatCannotBeReadGivesNoName) {
   writeFile("TAGLINES", "Thanks for reading, @FN@!\r\n");
   writeFile("MSGTMP", kLetter);
@@ -308,7 +469,9 @@ TEST_F(MessageRun, AFailedAppendTakesBackWhatItWrote) {
   run();
   EXPECT_EQ(reportedError(), 61);
   EXPECT_EQ(readFile("MSGTMP"), message);
-  EXPECT_EQ(readFile("THETAG.TXT"), kBlock);  // whole before the message was touched
+  // Whole before the message was touched, and gone with the error: a BBS would take it for
+  // this message's tag.
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"MSGTMP", "TAGLINES", "qcar.cfg"}));
 }
 
 TEST_F(MessageRun, AMessageLockedByAnotherProgramIsError70AtOnce) {
@@ -318,6 +481,7 @@ TEST_F(MessageRun, AMessageLockedByAnotherProgramIsError70AtOnce) {
     ASSERT_TRUE(lock.holds());
     run();
     EXPECT_EQ(reportedError(), 70);
+    EXPECT_FALSE(fileExists("THETAG.TXT"));
   }
   int fd = ::open("MSGTMP", O_RDONLY);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/screen_model.h"
+#include "terminal/ansi_colours.h"
 #include "terminal/terminal_profile.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -15,7 +16,6 @@ namespace qcar::testing {
 /// colours wherever a cell needs other colours than the last (a blank only another
 /// background); CR LF between rows. It starts in grey on black, the colours of the clear.
 inline std::string plainWriter(const ScreenModel& screen, const TerminalProfile& profile) {
-  static constexpr int kDosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   auto blank = [](const Cell& cell) { return cell.ch == ' '; };
   // ED and CUP: the screen erased and the cursor home.
   std::string out = "\x1b[2J\x1b[H";
@@ -39,13 +39,13 @@ inline std::string plainWriter(const ScreenModel& screen, const TerminalProfile&
         int base = foreground & 15;
         std::string params = "0";
         if (profile.brightByBold)
-          params += std::string(base >= 8 ? ";1" : "") + ";3" + std::to_string(kDosToAnsi[base & 7]);
+          params += std::string(base >= 8 ? ";1" : "") + ";3" + std::to_string(ansiColour(base));
         else if (base >= 8)
-          params += ";22;9" + std::to_string(kDosToAnsi[base & 7]);
+          params += ";22;9" + std::to_string(ansiColour(base));
         else
-          params += ";3" + std::to_string(kDosToAnsi[base & 7]);
+          params += ";3" + std::to_string(ansiColour(base));
         if (foreground & 16) params += ";5";
-        params += ";4" + std::to_string(kDosToAnsi[background]);
+        params += ";4" + std::to_string(ansiColour(background));
         out += "\x1b[" + params + "m";
       }
       if (profile.charset == Charset::Utf8) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/screen_model.h"
+#include "terminal/ansi_colours.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_profile.h"
 #include "text/char_width.h"
@@ -107,9 +108,9 @@ class TestTerminal {
   int foreground() const {
     if (ansiForeground_ < 0) return -1;
     bool bright = profile_.brightByBold || habit_ == Habit::BrightIsBold ? bold_ : brightColour_;
-    return kAnsiToDos[ansiForeground_] + (bright ? 8 : 0) + (blink_ ? 16 : 0);
+    return dosColour(ansiForeground_) + (bright ? 8 : 0) + (blink_ ? 16 : 0);
   }
-  int background() const { return ansiBackground_ < 0 ? -1 : kAnsiToDos[ansiBackground_]; }
+  int background() const { return ansiBackground_ < 0 ? -1 : dosColour(ansiBackground_); }
 
   /// How what the terminal shows differs from the model: its cells as a person sees them (a
   /// blank by its background alone), the cursor and the colours; empty when it shows the
@@ -154,8 +155,8 @@ class TestTerminal {
 
   /// Draws in these DOS colours from now on, as though the renderer had set them.
   void drawIn(int dosForeground, int dosBackground) {
-    ansiForeground_ = kDosToAnsiIndex[dosForeground & 7];
-    ansiBackground_ = kDosToAnsiIndex[dosBackground & 7];
+    ansiForeground_ = ansiColour(dosForeground);
+    ansiBackground_ = ansiColour(dosBackground);
     bold_ = brightColour_ = (dosForeground & 8) != 0;
     blink_ = (dosForeground & 16) != 0;
   }
@@ -183,11 +184,6 @@ class TestTerminal {
   std::vector<std::string> faults;
 
  private:
-  // ANSI colour index to DOS colour: ANSI counts red-green-blue, DOS blue-green-red; the same
-  // table takes DOS to ANSI.
-  static constexpr int kAnsiToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  static constexpr const int (&kDosToAnsiIndex)[8] = kAnsiToDos;
-
   void fault(const std::string& what) { faults.push_back(what); }
 
   // Down a row; at the bottom of the scrolling region (the last row, unless one is set) the
