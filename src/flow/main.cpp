@@ -18,6 +18,7 @@
 #include "output/message_tag.h"
 #include "settings/settings.h"
 #include "system/command_tail.h"
+#include "system/run_state.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_charset.h"
 #include "terminal/terminal_profile.h"
@@ -72,11 +73,15 @@ int main(int argc, char** argv) {
   qcar::Charset chosen = options.charset == "utf8"    ? qcar::Charset::Utf8
                          : options.charset == "cp437" ? qcar::Charset::Cp437
                                                       : qcar::detectCharset();
+  qcar::runState.terminalCharset = chosen;
+  if (!options.tagCharset.empty())
+    qcar::runState.tagCharset =
+        options.tagCharset == "utf8" ? qcar::Charset::Utf8 : qcar::Charset::Cp437;
   qcar::setConfigFile(options.configFile);
   qcar::setDoorMode(options.door);
   qcar::setMessageFile(options.messageFile);
   // The name comes as the caller's keys would: in the terminal's character set.
-  if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller, chosen));
+  if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller));
   qcar::RunOutcome outcome;
   {
     qcar::Terminal terminal(qcar::profileFor(chosen), options.idleSeconds);
