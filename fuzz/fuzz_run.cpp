@@ -32,6 +32,7 @@
 #include "system/random_numbers.h"
 #include "system/run_state.h"
 #include "terminal/key_decoder.h"
+#include "text/charset.h"
 #include "text/letter_case.h"
 
 namespace qcar::fuzzing {
@@ -89,9 +90,13 @@ void checkRandomChoice(const std::string& taglines, const std::string& tag, bool
       variables = true;
       continue;
     }
-    if (tag.compare(0, head.size() + line.size() + end.size() + 8,
-                    head + line + end + "--- QCAR") == 0)
-      return;
+    // Written in the block's one charset: the line's own bytes, or converted into the other.
+    for (qcar::Charset charset : {qcar::Charset::Cp437, qcar::Charset::Utf8}) {
+      std::string written = qcar::convertText(line, qcar::lineCharset(line), charset);
+      if (tag.compare(0, head.size() + written.size() + end.size() + 8,
+                      head + written + end + "--- QCAR") == 0)
+        return;
+    }
   }
   FUZZ_CHECK(variables);
 }
@@ -130,7 +135,23 @@ void checkTypedTag(const std::string& before, const std::vector<std::string>& ke
   if (mark != std::string::npos) kept.erase(mark);
   std::size_t last = kept.find_last_not_of('\0');
   bool lineOpen = last != std::string::npos && kept[last] != '\r' && kept[last] != '\n';
-  FUZZ_CHECK(after == kept + (lineOpen ? "\r\n" : "") + *line + "\r\n");
+  // The line goes in in the file's charset: CP437 when a line holds CP437 bytes, else UTF-8
+  // when one is UTF-8, else the terminal's (CP437 here); what the CP437 keys typed reads as
+  // UTF-8 only as the UTF-8 of their glyphs.
+  std::string typed = *line;
+  if (qcar::lineCharset(typed) == qcar::Charset::Utf8)
+    typed = qcar::convertText(typed, qcar::Charset::Cp437, qcar::Charset::Utf8);
+  qcar::Charset fileCharset = qcar::Charset::Cp437;
+  bool utf8Lines = false, cp437Lines = false;
+  for (const std::string& each : linesOf(before)) {
+    bool plain = std::all_of(each.begin(), each.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plain) continue;
+    (qcar::lineCharset(each) == qcar::Charset::Utf8 ? utf8Lines : cp437Lines) = true;
+  }
+  if (utf8Lines && !cp437Lines) fileCharset = qcar::Charset::Utf8;
+  std::string written = qcar::convertText(typed, qcar::lineCharset(typed), fileCharset);
+  FUZZ_CHECK(after == kept + (lineOpen ? "\r\n" : "") + written + "\r\n");
 }
 
 // Whether a temporary of qcar's own is left in the folder.

@@ -26,7 +26,8 @@ constexpr std::size_t kHideCursorAbove = 240;
 bool isBlank(const Cell& cell) { return cell.ch == U' '; }
 
 // The left half of a character two columns wide.
-bool isWide(const Cell& cell) { return columnWidth(cell.ch) == 2; }
+// No character below U+1100 is wide: the box drawings and Latin letters need no look-up.
+bool isWide(const Cell& cell) { return cell.ch >= 0x1100 && columnWidth(cell.ch) == 2; }
 
 // A blank looks the same whatever its foreground: only its background shows.
 bool looksSame(const Cell& a, const Cell& b) {
@@ -314,7 +315,7 @@ class FrameDrawer {
     const Cell& cell = next_.cell(r, c);
     if (!isBlank(cell)) {
       s.out += colours(s.pen, cell.foreground, cell.background, profile_);
-      s.pen = {cell.foreground, cell.background};
+      s.pen = {static_cast<int>(cell.foreground), static_cast<int>(cell.background)};
       return;
     }
     if (s.pen.known() && s.pen.background == cell.background) return;
@@ -326,7 +327,7 @@ class FrameDrawer {
       break;
     }
     s.out += colours(s.pen, foreground, cell.background, profile_);
-    s.pen = {foreground, cell.background};
+    s.pen = {foreground, static_cast<int>(cell.background)};
   }
 
   void put(State& s, int r, int c) {

@@ -82,9 +82,13 @@ TEST_F(CharsetRun, TheBlockIsInOneCharsetWhateverTheLine) {
     EXPECT_EQ(tagLineOf(block), "... " + c.written);
     // What the preview shows is what was written, as characters.
     Charset written = lineCharset(c.written);
-    if (c.written.find('\r') == std::string::npos)
-      EXPECT_EQ(screen().rowCharacters(5).substr(0, 4), "... ");
-    if (written == Charset::Utf8) EXPECT_TRUE(validUtf8(block));
+    if (c.written.find('\r') == std::string::npos) {
+      EXPECT_EQ(rowCharactersTrimmed(5),
+                "... " + encodeText(shownCharacters(c.written, written), Charset::Utf8));
+    }
+    if (written == Charset::Utf8) {
+      EXPECT_TRUE(validUtf8(block));
+    }
   }
 }
 
@@ -207,8 +211,12 @@ TEST_F(CharsetRun, TheMessageKeepsItsCharset) {
     std::string after = readFile("MSGTMP");
     EXPECT_EQ(after, c.message + defaultTag(c.written));
     EXPECT_EQ(readFile("THETAG.TXT"), defaultTag(c.written));
-    if (c.message == utf8Message) EXPECT_TRUE(validUtf8(after));
-    if (c.message == cp437Message) EXPECT_FALSE(validUtf8(after));
+    if (c.message == utf8Message) {
+      EXPECT_TRUE(validUtf8(after));
+    }
+    if (c.message == cp437Message) {
+      EXPECT_FALSE(validUtf8(after));
+    }
   }
 }
 
