@@ -119,8 +119,9 @@ void checkRandomChoice(const std::string& taglines, const std::string& tag, bool
   const std::string head = " \r " + end + "... ";
   bool variables = false;
   for (const std::string& line : eligible) {
-    // Variables change the line as it is written.
-    if (line.find('@') != std::string::npos) {
+    // Variables change the line as it is written, and so may the block's charset a line that
+    // is not all ASCII.
+    if (line.find('@') != std::string::npos || !isAscii(line)) {
       variables = true;
       continue;
     }
@@ -129,6 +130,12 @@ void checkRandomChoice(const std::string& taglines, const std::string& tag, bool
       return;
   }
   FUZZ_CHECK(variables);
+}
+
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
 }
 
 // The line the line editor makes of these keys: Backspace rubs out, other control and
@@ -153,9 +160,13 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
 // stood, after a CR LF when the last byte before it other than NUL ends no line; a file with
 // no data gives no prompt at all.
 // A caller's line that the chooser would follow to another file is not appended in door mode.
+// A line that is not all ASCII goes in in the tagline file's charset: not checked here.
 void checkTypedTag(const std::string& before, const std::vector<std::string>& keys, bool door) {
+  for (const std::string& key : keys)
+    if (key.size() > 1 && key[0] != '\0') return;  // a UTF-8 character
   std::string after = readFile("TAGLINES");
   std::optional<std::string> line = typedLine(keys);
+  if (line && !isAscii(*line)) return;
   if (before.empty() || !line ||
       (door && classifyLine(*line, false, true) == LineKind::Redirect)) {
     FUZZ_CHECK(after == before);
@@ -307,10 +318,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qcar::resetRunState();
   qcar::resetRandom(1);
   qcar::setCommandArguments(options.help ? std::vector<std::string>{"/?"} : options.tail);
+  qcar::runState.terminalCharset = charset;
+  if (!options.tagCharset.empty())
+    qcar::runState.tagCharset =
+        options.tagCharset == "utf8" ? qcar::Charset::Utf8 : qcar::Charset::Cp437;
   qcar::setConfigFile(configName);
   qcar::setDoorMode(options.door);
   qcar::setMessageFile(messageName);
-  if (caller) qcar::setCallerName(qcar::cleanCallerName(*caller, charset));
+  if (caller) qcar::setCallerName(qcar::cleanCallerName(*caller));
   std::vector<std::string> keys = keysOf(withinFolder(typed), charset);
   qcar::RunOutcome outcome;
   {

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "files/file_opening.h"
 #include "files/file_system.h"
 #include "files/file_writes.h"
+#include "files/line_rules.h"
 #include "system/native_errors.h"
 #include "system/run_error.h"
 
@@ -17,8 +19,9 @@ namespace qcar {
 namespace {
 
 constexpr off_t kLastBytes = 4096;
-constexpr off_t kEndMarkWindow = 128;
 constexpr std::size_t kChunk = 4096;
+
+std::string readBytes(int fd, off_t from, off_t count);
 
 // An open message file, closed on every way out.
 class MessageFd {
@@ -34,19 +37,27 @@ class MessageFd {
   MessageFd& operator=(const MessageFd&) = delete;
   int fd() const { return file_.fd(); }
   off_t size() const { return size_; }
-  std::string read(off_t from, off_t count) const {
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    ssize_t got = uninterrupted(
-        [&] { return fileSystem().readAt(fd(), bytes.data(), bytes.size(), from); });
-    if (got < 0) raiseNative(errno, NativeCause::Read);
-    bytes.resize(static_cast<std::size_t>(got));
-    return bytes;
-  }
+  // Read whole, however little each read gives: only the file's end stops it.
+  std::string read(off_t from, off_t count) const { return readBytes(fd(), from, count); }
 
  private:
   OpenedFile file_;
   off_t size_ = 0;
 };
+
+std::string readBytes(int fd, off_t from, off_t count) {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  ssize_t got = readWholly(fd, bytes.data(), bytes.size(), from);
+  if (got < 0) raiseNative(errno, NativeCause::Read);
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// Up to kLastBytes of the message's text before this offset, where its data ends.
+std::string textBefore(int fd, off_t dataEnd) {
+  off_t from = dataEnd > kLastBytes ? dataEnd - kLastBytes : 0;
+  return readBytes(fd, from, dataEnd - from);
+}
 
 // The line end of the message's first line, read a chunk at a time from its start.
 std::string firstLineEnd(const MessageFd& message) {
@@ -54,7 +65,8 @@ std::string firstLineEnd(const MessageFd& message) {
     // One byte more than the chunk, so that the LF of a CR LF at its end is seen.
     std::string bytes = message.read(at, static_cast<off_t>(kChunk) + 1);
     std::string_view chunk(bytes.data(), std::min(bytes.size(), kChunk));
-    std::size_t stop = chunk.find_first_of(std::string_view("\r\n\x1a", 3));
+    const char stops[] = {'\r', '\n', static_cast<char>(kEndMark)};
+    std::size_t stop = chunk.find_first_of(std::string_view(stops, sizeof stops));
     if (stop == std::string_view::npos) continue;
     if (bytes[stop] == '\n') return "\n";
     if (bytes[stop] == '\r')
@@ -84,25 +96,24 @@ std::string inLineEnds(std::string_view block, std::string_view lineEnd) {
 MessageFacts readMessageFacts(const std::string& path) {
   MessageFd message(path, O_RDONLY);
   if (message.size() == 0) raiseRunError(53);
-  off_t from = message.size() > kLastBytes ? message.size() - kLastBytes : 0;
-  MessageFacts facts;
-  facts.lastBytes = message.read(from, message.size() - from);
   // Bytes after an end mark were never text, as an append that cuts them knows.
-  std::size_t window = std::min(facts.lastBytes.size(), static_cast<std::size_t>(kEndMarkWindow));
-  std::size_t mark = facts.lastBytes.find('\x1a', facts.lastBytes.size() - window);
-  if (mark != std::string::npos) facts.lastBytes.resize(mark);
-  return facts;
+  std::string last = message.read(std::max<off_t>(0, message.size() - kLastBytes), kLastBytes);
+  std::size_t mark = endMarkIn(last);
+  if (mark != std::string::npos) last.resize(mark);
+  return {std::move(last)};
 }
 
-void appendToMessage(const std::string& path, std::string_view block) {
+bool appendToMessage(const std::string& path, std::string_view block,
+                     const std::function<bool(std::string_view lastBytes)>& untagged) {
   MessageFd message(path, O_RDWR | O_APPEND);
   lockOrRefuse(message.fd(), false);
   refuseRecordLocked(message.fd());
   std::string lineEnd = firstLineEnd(message);
-  if (lineEnd == "\r\n")
-    appendWholly(message.fd(), block);
-  else
-    appendWholly(message.fd(), inLineEnds(block, lineEnd), lineEnd);
+  AppendCheck check;
+  if (untagged)
+    check = [&](int fd, off_t dataEnd) { return untagged(textBefore(fd, dataEnd)); };
+  if (lineEnd == "\r\n") return appendWholly(message.fd(), block, lineEnd, check);
+  return appendWholly(message.fd(), inLineEnds(block, lineEnd), lineEnd, check);
 }
 
 }  // namespace qcar

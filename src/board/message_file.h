@@ -2,6 +2,7 @@
 // appended to in its own line ends, never created.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,7 @@ namespace qcar {
 
 /// What a message file shows before it is tagged.
 struct MessageFacts {
-  /// Its last bytes (up to 4 KiB) before an end mark (Ctrl-Z) among its last 128.
+  /// Its last bytes (up to 4 KiB), before its end mark (see endMarkIn) when it has one.
   std::string lastBytes;
 };
 
@@ -22,9 +23,12 @@ MessageFacts readMessageFacts(const std::string& path);
 /// in the message's own line ends, those of its first line (CR LF when it has no line end before
 /// an end mark): the block's very bytes when the message uses CR LF, else with each line end in
 /// the message's form (LF alone, or CR alone), a line end first when the message's last line
-/// has none. One write, all or nothing, from an end mark in the last 128 bytes (see
-/// appendWholly). A file gone meanwhile raises 53 and is not made again; an exclusive flock or
-/// another program's record lock on it raises 70 at once.
-void appendToMessage(const std::string& path, std::string_view block);
+/// has none. One write, all or nothing, from an end mark in its last bytes (see appendWholly),
+/// and only when untagged, asked under the append lock with the message's last bytes as
+/// MessageFacts gives them, says yes: gives whether it appended. A file gone meanwhile raises 53
+/// and is not made again; an exclusive flock or another program's record lock on it raises 70
+/// at once.
+bool appendToMessage(const std::string& path, std::string_view block,
+                     const std::function<bool(std::string_view lastBytes)>& untagged = {});
 
 }  // namespace qcar

@@ -59,9 +59,7 @@ std::optional<std::string> offeredTagFile(std::string_view configuredTagFile,
   std::string folder = nativePath(dosFolder);
   if (sameFile(folder, ".")) return std::nullopt;
 
-  std::string name(answer);
-  name.erase(name.find_last_not_of('.') + 1);
-  std::string entry = matchEntry(folder, name);
+  std::string entry = matchEntry(folder, withoutTrailingPoints(answer));
   std::optional<std::string> realFolder = realPath(folder);
   std::optional<std::string> realFile = realPath(folder + "/" + entry);
   if (!realFolder || !realFile || parentOf(*realFile) != *realFolder) return std::nullopt;

@@ -1,12 +1,12 @@
 // DOS paths on POSIX: each part of the path found in its folder the way DOS would find it.
 #include "files/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "files/file_system.h"
 #include "system/run_error.h"
 #include "text/letter_case.h"
 
@@ -28,10 +28,15 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 bool exists(const std::string& folder, const std::string& name) {
   struct stat st;
-  return lstat(joinPath(folder, name).c_str(), &st) == 0;
+  return fileSystem().linkStatus(joinPath(folder, name).c_str(), &st) == 0;
 }
 
 }  // namespace
+
+std::string withoutTrailingPoints(std::string_view name) {
+  std::size_t last = name.find_last_not_of('.');
+  return std::string(last == std::string_view::npos ? name : name.substr(0, last + 1));
+}
 
 std::string matchEntry(const std::string& folder, const std::string& name) {
   if (exists(folder, name)) return name;
@@ -46,12 +51,10 @@ std::string matchEntry(const std::string& folder, const std::string& name,
 }
 
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view name) {
-  std::vector<std::string> matches;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return matches;
-  while (dirent* entry = readdir(dir))
-    if (sameIgnoringCase(name, entry->d_name)) matches.push_back(entry->d_name);
-  closedir(dir);
+  std::vector<std::string> names, matches;
+  if (fileSystem().listFolder(folder.empty() ? "." : folder.c_str(), names) != 0) return matches;
+  for (const std::string& entry : names)
+    if (sameIgnoringCase(name, entry.c_str())) matches.push_back(entry);
   std::sort(matches.begin(), matches.end());
   return matches;
 }
@@ -73,11 +76,7 @@ std::string nativePath(std::string_view dos) {
     std::string part = path.substr(at, slash - at);
     at = slash + 1;
     if (part.empty()) continue;
-    if (part != "." && part != "..") {
-      std::size_t last = part.find_last_not_of('.');
-      if (last != std::string::npos) part.erase(last + 1);
-    }
-    parts.push_back(std::move(part));
+    parts.push_back(withoutTrailingPoints(part));
   }
   const std::string root = path[0] == '/' ? "/" : "";
   std::string resolved = root;
@@ -85,7 +84,7 @@ std::string nativePath(std::string_view dos) {
   if (resolved.empty()) raiseRunError(52);
   // A path that is there as written is every part's exact match: one look instead of one a part.
   struct stat st;
-  if (lstat(resolved.c_str(), &st) == 0) return resolved;
+  if (fileSystem().linkStatus(resolved.c_str(), &st) == 0) return resolved;
   resolved = root;
   for (const std::string& part : parts)
     resolved = joinPath(resolved, part == "." || part == ".." ? part : matchEntry(resolved, part));

@@ -13,6 +13,10 @@ namespace qcar {
 /// nothing stays as written. An empty path raises 52, a drive letter 68, a NUL byte 64.
 std::string nativePath(std::string_view dos);
 
+/// A DOS name without the points it ends in: "TAGLINES." is the file TAGLINES, which has no
+/// extension. A name of points alone (".", "..") names a folder and stays as it is.
+std::string withoutTrailingPoints(std::string_view name);
+
 /// The entry of a native folder ("" for the current one) that the DOS rules take for a name:
 /// the name itself when it exists, else the first entry in byte order that differs from it only
 /// in letter case, else the name as written.

@@ -28,8 +28,6 @@ namespace {
 
 static_assert(sizeof(off_t) >= sizeof(std::int64_t), "file offsets must reach the append lock");
 
-// An end mark this close to the end of a file is where an append goes.
-constexpr off_t kEndMarkWindow = 128;
 // Another qcar holds the append lock for the microseconds of one line; one that holds it this
 // long has hung.
 constexpr auto kAppendLockPatience = std::chrono::seconds(2);
@@ -49,17 +47,11 @@ constexpr std::string_view kTemporaryStart = ".qcar-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kTemporaryDigits = 8;
 
-// The folder part of a path, with its slash: "" for a name alone.
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // ".qcar-THETAG.TXT-3f9a0c12.tmp": hidden from listings and wildcards, plainly qcar's and
 // unfinished, and the real name in no letter case, so that no reader takes it for the file.
 std::string temporaryBeside(const std::string& path) {
-  std::string folder = folderOf(path);
-  std::string base = path.substr(folder.size());
+  std::string folder = folderPart(path);
+  std::string base = namePart(path);
   char number[kTemporaryDigits + 1];
   std::snprintf(number, sizeof number, "%08x", uniqueNumber());
   // Short enough for any file system's longest name, whatever the name it stands for.
@@ -114,10 +106,6 @@ void sweepStaleTemporaries(const std::string& folder) {
     fs.close(fd);
   }
   closedir(dir);
-}
-
-ssize_t readAtUninterrupted(int fd, char* buffer, std::size_t size, off_t offset) {
-  return uninterrupted([&] { return fileSystem().readAt(fd, buffer, size, offset); });
 }
 
 int truncateUninterrupted(int fd, off_t length) {
@@ -183,6 +171,9 @@ class AppendLock {
   bool held_ = false;
 };
 
+// A file read shorter than it measured: another program cut it meanwhile.
+struct CutMeanwhile {};
+
 // Whether the last of these bytes that readers do not drop leaves a line open: each byte is
 // taken by the line rules on its own, since only whether they drop it or end a line there
 // matters. Nothing when they drop every byte.
@@ -210,14 +201,58 @@ bool endsInsideALine(int fd, off_t start, const char* tail, off_t tailStart) {
   char chunk[4096];
   for (off_t at = tailStart; at > 0;) {
     off_t from = at > static_cast<off_t>(sizeof chunk) ? at - static_cast<off_t>(sizeof chunk) : 0;
-    ssize_t got = readAtUninterrupted(fd, chunk, static_cast<std::size_t>(at - from), from);
+    ssize_t got = readWholly(fd, chunk, static_cast<std::size_t>(at - from), from);
     if (got < 0) raiseNative(errno, NativeCause::Read);
-    if (got != at - from) return false;  // cut short meanwhile by someone else
+    if (got != at - from) throw CutMeanwhile{};
     if (std::optional<bool> open = lineOpenAfter(chunk, static_cast<std::size_t>(got)))
       return *open;
     at = from;
   }
   return false;
+}
+
+// Appends under the append lock; throws CutMeanwhile when the file reads shorter than it
+// measured.
+bool appendLocked(int fd, std::string_view data, std::string_view lineEnd,
+                  const AppendCheck& check) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) raiseNative(errno, NativeCause::Write);
+  if (!S_ISREG(st.st_mode)) {  // a device: no end to find or cut back
+    if (check && !check(fd, 0)) return false;
+    if (int err = writeWholly(fd, data)) raiseNative(err, NativeCause::Write);
+    return true;
+  }
+  // Bytes after an end mark were never data; left in place they would surface as a line.
+  off_t tailStart = st.st_size > static_cast<off_t>(kEndMarkWindow)
+                        ? st.st_size - static_cast<off_t>(kEndMarkWindow)
+                        : 0;
+  char tail[kEndMarkWindow];
+  ssize_t got = readWholly(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
+  if (got < 0) raiseNative(errno, NativeCause::Read);
+  if (got != st.st_size - tailStart) throw CutMeanwhile{};
+  std::size_t mark = endMarkIn(std::string_view(tail, static_cast<std::size_t>(got)));
+  off_t start = mark == std::string_view::npos ? st.st_size : tailStart + static_cast<off_t>(mark);
+  if (check && !check(fd, start)) return false;
+
+  // A new line never joins the old last line.
+  std::string bytes;
+  if (endsInsideALine(fd, start, tail, tailStart)) bytes = lineEnd;
+  bytes.append(data);
+
+  if (start < st.st_size && truncateUninterrupted(fd, start) != 0)
+    raiseNative(errno, NativeCause::Write);
+  // One write, so that the line arrives whole (the descriptor appends: it lands at start). A
+  // full disk may take part of it: the file is cut back to where the append began.
+  if (int err = writeWholly(fd, bytes)) {
+    // Back to the file as it was: cut to where the append began, and the end mark cut for it
+    // put back with what followed it (its room was freed by the cut). Should either fail, the
+    // write's own error is still the one to report, and the data is as it was all the same.
+    if (truncateUninterrupted(fd, start) == 0 && start < st.st_size)
+      writeWholly(fd, std::string_view(tail + (start - tailStart),
+                                       static_cast<std::size_t>(st.st_size - start)));
+    raiseNative(err, NativeCause::Write);
+  }
+  return true;
 }
 
 }  // namespace
@@ -238,7 +273,7 @@ Replacement startReplacement(const std::string& path) {
     raiseNative(errno, NativeCause::Open);
   }
 
-  sweepStaleTemporaries(folderOf(path));
+  sweepStaleTemporaries(folderPart(path));
 
   Replacement replacement;
   replacement.path = path;
@@ -306,48 +341,20 @@ int writeWholly(int fd, std::string_view data) {
   });
 }
 
-void appendWholly(int fd, std::string_view data, std::string_view lineEnd) {
-  if (data.empty()) return;
+bool appendWholly(int fd, std::string_view data, std::string_view lineEnd,
+                  const AppendCheck& check) {
+  if (data.empty()) return false;
   EndSignalHold hold;
   AppendLock lock(fd);
-  struct stat st;
-  if (fstat(fd, &st) != 0) raiseNative(errno, NativeCause::Write);
-  if (!S_ISREG(st.st_mode)) {  // a device: no end to find or cut back
-    if (int err = writeWholly(fd, data)) raiseNative(err, NativeCause::Write);
-    return;
-  }
-  // Bytes after an end mark were never data; left in place they would surface as a line.
-  off_t start = st.st_size;
-  off_t tailStart = st.st_size > kEndMarkWindow ? st.st_size - kEndMarkWindow : 0;
-  char tail[kEndMarkWindow];
-  ssize_t got =
-      readAtUninterrupted(fd, tail, static_cast<std::size_t>(st.st_size - tailStart), tailStart);
-  if (got < 0) raiseNative(errno, NativeCause::Read);
-  for (ssize_t i = 0; i < got; ++i) {
-    if (tail[i] == 26) {
-      start = tailStart + i;
-      break;
+  // What the append must read it reads whole. A file that is shorter than it measured a moment
+  // ago was cut by another program meanwhile: measured again, and read again.
+  for (int tries = 0;; ++tries) {
+    try {
+      return appendLocked(fd, data, lineEnd, check);
+    } catch (const CutMeanwhile&) {
+      // A file that keeps giving less than it measures is failing to be read.
+      if (tries == 3) raiseNative(EIO, NativeCause::Read);
     }
-  }
-  if (start > tailStart + got) start = tailStart + got;  // cut short meanwhile by someone else
-
-  // A new line never joins the old last line.
-  std::string bytes;
-  if (endsInsideALine(fd, start, tail, tailStart)) bytes = lineEnd;
-  bytes.append(data);
-
-  if (start < st.st_size && truncateUninterrupted(fd, start) != 0)
-    raiseNative(errno, NativeCause::Write);
-  // One write, so that the line arrives whole (the descriptor appends: it lands at start). A
-  // full disk may take part of it: the file is cut back to where the append began.
-  if (int err = writeWholly(fd, bytes)) {
-    // Back to the file as it was: cut to where the append began, and the end mark cut for it
-    // put back with what followed it (its room was freed by the cut). Should either fail, the
-    // write's own error is still the one to report, and the data is as it was all the same.
-    if (truncateUninterrupted(fd, start) == 0 && start < tailStart + got)
-      writeWholly(fd, std::string_view(tail + (start - tailStart),
-                                       static_cast<std::size_t>(tailStart + got - start)));
-    raiseNative(err, NativeCause::Write);
   }
 }
 

@@ -2,7 +2,10 @@
 // appends that are all or nothing, and other programs' record locks found at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -39,10 +42,17 @@ void refuseRecordLocked(int fd);
 /// that stopped it.
 int writeWholly(int fd, std::string_view data);
 
+/// Asked under the append lock, before anything is cut or written, with the file's descriptor
+/// and where its data ends (at its end mark, or its length): false appends nothing. Whatever it
+/// reads there, no other qcar changes meanwhile.
+using AppendCheck = std::function<bool(int fd, off_t dataEnd)>;
+
 /// Appends the data in one write under the append lock: from an end mark (Ctrl-Z) in the last
-/// 128 bytes when there is one, after a line end (CR LF, or the one given) when the file's last
-/// line has no end. A write that fails leaves the file as it was, the end mark put back, and
-/// raises its error.
-void appendWholly(int fd, std::string_view data, std::string_view lineEnd = "\r\n");
+/// kEndMarkWindow bytes when there is one, after a line end (CR LF, or the one given) when the
+/// file's last line has no end. What it must read it reads whole, again after a short read. A
+/// write that fails leaves the file as it was, the end mark put back, and raises its error, as
+/// does a read that fails. Gives false, having changed nothing, when the check said no.
+bool appendWholly(int fd, std::string_view data, std::string_view lineEnd = "\r\n",
+                  const AppendCheck& check = {});
 
 }  // namespace qcar

@@ -78,11 +78,9 @@ void checkFreeNumber(int number) {
 
 // Why an input open found nothing: the file or a folder on its way.
 int missingCode(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return 53;
-  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  if (folderPart(path).empty()) return 53;
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 76;
+  if (fileSystem().status(folderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 76;
   return 53;
 }
 
@@ -145,7 +143,7 @@ std::uint64_t jumpToMark(OpenFile& f, std::uint64_t line) {
   if (!mark) return 0;
   // From the start of the mark's page, so that the reads keep to the pages of the page cache.
   off_t page = mark->offset - mark->offset % static_cast<off_t>(kPage);
-  if (lseek(f.fd, page, SEEK_SET) != page) return 0;
+  if (fileSystem().seek(f.fd, page, SEEK_SET) != page) return 0;
   f.bufferOffset = page;
   f.pos = f.end = 0;
   f.untouched = false;
@@ -278,11 +276,26 @@ void closeAllFiles() {
 }
 
 void removeFile(const std::string& path) {
-  while (::unlink(path.c_str()) != 0) {
+  while (fileSystem().unlink(path.c_str()) != 0) {
     if (errno == EINTR) continue;
     if (errno == ENOENT) return;
     raiseNative(errno, NativeCause::Open);
   }
+}
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat st;
+  if (fileSystem().status(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void removeIfStill(const std::string& path, FileIdentity identity) {
+  struct stat st;
+  if (fileSystem().linkStatus(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} !=
+      identity)
+    return;
+  uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
 }
 
 void abandonAllFiles() {
@@ -370,7 +383,7 @@ std::uint64_t countLines(int number) {
 
 void rewindFile(int number) {
   OpenFile& f = reader(number);
-  if (lseek(f.fd, 0, SEEK_SET) != 0) raiseNative(errno, NativeCause::Read);
+  if (fileSystem().seek(f.fd, 0, SEEK_SET) != 0) raiseNative(errno, NativeCause::Read);
   f.pos = f.end = 0;
   f.bufferOffset = 0;
   f.exhausted = false;
@@ -383,7 +396,7 @@ std::int64_t fileLength(int number) {
   if (f.fd < 0) return 0;
   flush(f);
   struct stat st;
-  if (fstat(f.fd, &st) != 0) raiseNative(errno, NativeCause::Read);
+  if (fileSystem().openStatus(f.fd, &st) != 0) raiseNative(errno, NativeCause::Read);
   return st.st_size;
 }
 

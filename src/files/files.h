@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,17 @@ void closeAllFiles();
 /// Removes what stands at this native path: a file, or a link itself and never what it leads to.
 /// Nothing there is no error; a folder, or one that may not be written, raises 75.
 void removeFile(const std::string& path);
+/// What tells one file from another: its device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+/// The file that stands at this native path now, a link followed; nothing when none does.
+std::optional<FileIdentity> identityOf(const std::string& path);
+/// Removes what stands at this native path when it is still that file (and never through a
+/// link); fails at nothing, since it only ever tidies up after a failure.
+void removeIfStill(const std::string& path, FileIdentity identity);
 /// Closes every open file and ignores what fails: the last act before the program ends. An
 /// output file still open is dropped, never put in place: the run did not finish it.
 void abandonAllFiles();

@@ -13,6 +13,19 @@ namespace qcar {
 /// Longest line readLine returns; a longer one raises 14 when its text is read.
 constexpr std::size_t kMaxLineLength = 32767;
 
+/// The end mark, Ctrl-Z: readers take nothing after it.
+constexpr unsigned char kEndMark = 26;
+/// An append writes from the first end mark among a file's last this many bytes, and only such
+/// a mark ends a message: one further back is text to the append and the repeat check alike.
+constexpr std::size_t kEndMarkWindow = 128;
+
+/// Where, in these last bytes of a file, its end mark stands: the first Ctrl-Z among the last
+/// kEndMarkWindow of them; npos when they hold none.
+constexpr std::size_t endMarkIn(std::string_view lastBytes) {
+  std::size_t from = lastBytes.size() > kEndMarkWindow ? lastBytes.size() - kEndMarkWindow : 0;
+  return lastBytes.find(static_cast<char>(kEndMark), from);
+}
+
 /// Where the rules stand between two bytes of a file.
 struct LineScanState {
   /// The last data byte was a CR, so an LF right after it belongs to the same line end.
@@ -38,7 +51,7 @@ enum class LineByte {
 constexpr LineByte stepLine(unsigned char b, LineScanState& s) {
   if (s.ended) return LineByte::DataEnd;
   if (b == 0) return LineByte::Dropped;
-  if (b == 26) {
+  if (b == kEndMark) {
     s.ended = true;
     return LineByte::DataEnd;
   }
@@ -54,13 +67,25 @@ constexpr LineByte stepLine(unsigned char b, LineScanState& s) {
   return LineByte::Text;
 }
 
+/// What a Ctrl-Z is to linesOf.
+enum class CtrlZ {
+  EndsTheData,  // as readLine takes it
+  IsText,       // in bytes already cut at their end mark (endMarkIn), where one is text
+};
+
 /// The lines that these bytes hold, as readLine gives them one after another, whatever their
-/// length.
-inline std::vector<std::string> linesOf(std::string_view bytes) {
+/// length; a Ctrl-Z among them as said.
+inline std::vector<std::string> linesOf(std::string_view bytes, CtrlZ ctrlZ = CtrlZ::EndsTheData) {
   std::vector<std::string> lines;
   std::string line;
   LineScanState s;
   for (char c : bytes) {
+    if (ctrlZ == CtrlZ::IsText && static_cast<unsigned char>(c) == kEndMark) {
+      s.dropLineFeed = false;
+      s.lineOpen = true;
+      line.push_back(c);
+      continue;
+    }
     LineByte kind = stepLine(static_cast<unsigned char>(c), s);
     if (kind == LineByte::DataEnd) break;
     if (kind == LineByte::Text) line.push_back(c);

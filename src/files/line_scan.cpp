@@ -26,7 +26,6 @@ namespace {
 constexpr unsigned char kCr = 13;
 constexpr unsigned char kLf = 10;
 constexpr unsigned char kNul = 0;
-constexpr unsigned char kCtrlZ = 26;
 
 // The state after a plain stretch of bytes (no NUL, no Ctrl-Z) that ends in this byte: the one
 // its last byte leaves by itself, since no byte before it changes what the rules make of it.
@@ -45,7 +44,7 @@ inline BlockMasks masksOf(const unsigned char* p) {
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
   const __m128i nul = _mm_set1_epi8(static_cast<char>(kNul));
-  const __m128i sub = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m128i sub = _mm_set1_epi8(static_cast<char>(kEndMark));
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     int shift = 16 * k;
@@ -61,7 +60,7 @@ inline BlockMasks masksOf(const unsigned char* p) {
     std::uint64_t bit = std::uint64_t{1} << i;
     if (p[i] == kCr) m.cr |= bit;
     if (p[i] == kLf) m.lf |= bit;
-    if (p[i] == kNul || p[i] == kCtrlZ) m.unusual |= bit;
+    if (p[i] == kNul || p[i] == kEndMark) m.unusual |= bit;
   }
 #endif
   return m;
@@ -123,7 +122,7 @@ __attribute__((target("avx2"))) bool countPlainAvx2(const unsigned char* p, std:
                                                     std::uint64_t& lineEnds) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
-  const __m256i sub = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m256i sub = _mm256_set1_epi8(static_cast<char>(kEndMark));
   const __m256i zero = _mm256_setzero_si256();
   __m256i odd = zero;
   __m256i counts = zero;  // per byte lane; n / 32 stays below 256
@@ -150,7 +149,7 @@ __attribute__((target("avx2"))) bool countPlainAvx2(const unsigned char* p, std:
 bool countPlainSse2(const unsigned char* p, std::size_t n, std::uint64_t& lineEnds) {
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i sub = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m128i sub = _mm_set1_epi8(static_cast<char>(kEndMark));
   const __m128i zero = _mm_setzero_si128();
   __m128i odd = zero;
   std::uint64_t total = 0;

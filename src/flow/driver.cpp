@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "board/info_file.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "flow/error_report.h"
@@ -19,6 +20,7 @@
 #include "settings/settings.h"
 #include "system/command_tail.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
@@ -72,6 +74,7 @@ void chooseTag() {
   const std::string theTagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
+  takeCallerNameFromInfoFile(runState.messagePath);
   setColor(kStatus);
   printStatus("[Reading Configuration File...]");
   loadSettings();

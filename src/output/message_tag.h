@@ -11,14 +11,15 @@ namespace qcar {
 void setMessageFile(std::string path);
 
 /// Before anything is chosen: a missing or empty message raises 53 (an aborted message is never
-/// tagged), and the caller's name comes from the BBS's info file beside it when none was given.
-/// A message that already ends in a block of ours (saved again after an earlier run tagged it;
-/// blank lines, and tearlines and origin lines that others add after a message, aside) keeps
-/// that one: the run says so and ends, as the lister's Q does. Without a message, nothing.
+/// tagged). A message that already ends in a block of ours (saved again after an earlier run
+/// tagged it; blank lines, and tearlines and origin lines that others add after a message,
+/// aside) keeps that one: the run says so and ends, as the lister's Q does. Without a message,
+/// nothing.
 void checkMessage();
 
-/// Appends the block to the message in the message's own line ends, all or nothing; a run
-/// without a message appends nothing.
-void tagMessage(std::string_view block);
+/// Appends the block to the message in the message's own line ends, all or nothing, unless the
+/// message ends in a block of ours by then (decided under the append lock, so that runs at once
+/// on one message add one): gives whether it appended. A run without a message appends nothing.
+bool tagMessage(std::string_view block);
 
 }  // namespace qcar

@@ -7,11 +7,14 @@
 #include "console/console.h"
 #include "files/dos_path.h"
 #include "files/files.h"
+#include "output/block_charset.h"
 #include "output/message_tag.h"
 #include "output/tag_transforms.h"
+#include "output/tearline.h"
 #include "settings/settings.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 
 namespace qcar {
 namespace {
@@ -54,6 +57,12 @@ std::string removeOldTag() {
 }
 
 void writeTag(std::string& tag, const std::string& fileName) {
+  // One charset for the whole block: every text of it is brought into the block's, so that the
+  // file, the message and the preview never hold two.
+  Charset charset = blockCharset(tag);
+  for (std::string* text : {&settings.title1, &settings.title2, &settings.title3,
+                            &settings.tagPrefix, &settings.originLine, &tag})
+    *text = convertText(*text, lineCharset(*text), charset);
   setColor(kPreview);
   // The name is the one the DOS rules took when the run began, and none of its cases is left.
   openNativeFile(fileName, kTheTagFileNumber, FileMode::Output, FileAccess::Write,
@@ -69,7 +78,7 @@ void writeTag(std::string& tag, const std::string& fileName) {
   if (settings.tagPrefix != "NO" && !settings.centerTag)
     block.bytes(settings.tagPrefix);
 
-  if (tag.find('@') != std::string::npos) transformTag(tag);
+  if (tag.find('@') != std::string::npos) transformTag(tag, charset);
 
   long long tabColumn = 0;
   if (settings.centerTag) {
@@ -78,16 +87,17 @@ void writeTag(std::string& tag, const std::string& fileName) {
     setColor(kPreview);
     // The accent only switches centre mode on; it is never written.
     settings.tagPrefix.erase(0, 1);
-    double prefix = static_cast<double>(settings.tagPrefix.size());
-    long long pad =
-        roundHalfEven((80.0 - 2.0 * prefix - static_cast<double>(tag.size()) - 2.0) / 2.0);
+    // Centred by the columns the text takes, not by its bytes.
+    double prefix = static_cast<double>(textColumns(settings.tagPrefix, charset));
+    double columns = static_cast<double>(textColumns(tag, charset));
+    long long pad = roundHalfEven((80.0 - 2.0 * prefix - columns - 2.0) / 2.0);
     tag = blanks(pad) + settings.tagPrefix + tag + " " + settings.tagPrefix;
   }
 
-  std::string tearline = kTearlineStart + settings.editionSuffix + kTearlineEnd;
+  std::string tearline = tearlineText(settings.editionSuffix);
   block.strippableLine(tag);
   if (settings.centerTag) {
-    std::string framed = tearline + " ---";
+    std::string framed = tearline + std::string(kCentredTearlineEnd);
     tabColumn = roundHalfEven((80.0 - static_cast<double>(framed.size())) / 2.0);
     // The tab to column w: the tag line's end (CR) left the file in column 0.
     if (tabColumn > 1) block.bytes(blanks(tabColumn - 1));
@@ -97,17 +107,26 @@ void writeTag(std::string& tag, const std::string& fileName) {
   }
   block.crLfLine(settings.originLine);
   closeAllFiles();
-  // The message gets the block only once THETAG.TXT is whole.
-  tagMessage(block.written());
+  // The message gets the block only once THETAG.TXT is whole. A run that fails to tag it reports
+  // the error and leaves no THETAG.TXT of its own: a BBS would take it for this message's tag.
+  if (!runState.messagePath.empty()) {
+    std::optional<FileIdentity> written = identityOf(fileName);
+    try {
+      tagMessage(block.written());
+    } catch (const RunError&) {
+      if (written) removeIfStill(fileName, *written);
+      throw;
+    }
+  }
 
   setColor(kPreview);
-  printLine(settings.title1);
-  printLine(settings.title2);
-  printLine(settings.title3);
-  printLine(settings.tagPrefix + tag);
+  printLine(settings.title1, charset);
+  printLine(settings.title2, charset);
+  printLine(settings.title3, charset);
+  printLine(settings.tagPrefix + tag, charset);
   tabTo(static_cast<int>(tabColumn));
   printLine(tearline);
-  printLine(settings.originLine);
+  printLine(settings.originLine, charset);
   if (settings.centerTag) printLine("---");
   printLine();
 }

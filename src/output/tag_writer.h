@@ -5,10 +5,6 @@
 
 namespace qcar {
 
-/// The tearline's product word and version, before and after the edition suffix.
-inline constexpr const char* kTearlineStart = "--- QCAR";
-inline constexpr const char* kTearlineEnd = " v1.6 [R]";
-
 /// THETAG.TXT's name as it is written when the folder holds none in any letter case.
 inline constexpr const char* kTheTagFileName = "THETAG.TXT";
 

@@ -1,9 +1,11 @@
 // Loading qcar.cfg (or the file --config names) and applying the command-line switches.
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "files/files.h"
@@ -81,6 +83,18 @@ bool openConfigWithData(int n) {
 }
 
 }  // namespace
+
+std::vector<std::string> editionSuffixes() {
+  std::vector<std::string> suffixes;
+  for (const SwitchRule& rule : kSwitches) {
+    Settings alone;
+    rule.apply(alone);
+    if (!alone.editionSuffix.empty() &&
+        std::find(suffixes.begin(), suffixes.end(), alone.editionSuffix) == suffixes.end())
+      suffixes.push_back(alone.editionSuffix);
+  }
+  return suffixes;
+}
 
 const char* strippableLineEnd() { return settings.stripLineFeeds ? "\r" : "\r\n"; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qcar {
 
@@ -30,6 +31,9 @@ const char* strippableLineEnd();
 
 /// The origin line that "/ORIGIN" puts under the tearline.
 extern const char* const kBuiltInOrigin;
+
+/// Every edition suffix that a switch can set ("/PCB", "-OS/2", ...), each once.
+std::vector<std::string> editionSuffixes();
 
 /// Makes loadSettings read this native path (given with --config) in place of qcar.cfg in the
 /// current folder; an empty path goes back to qcar.cfg.

@@ -65,7 +65,7 @@ TEST(RenderFrame, ReplayedFramesShowTheModel) {
       [](ScreenModel& m) {
         m.setColor(7, 0);
         m.locate(18, 1);
-        for (int b = 0; b < 256; ++b) m.putGlyph(static_cast<unsigned char>(b));
+        for (int b = 0; b < 256; ++b) m.putGlyph(cp437ToUnicode(static_cast<unsigned char>(b)));
       },
       [](ScreenModel& m) {
         m.locate(3, 80);
@@ -131,7 +131,7 @@ TEST(RenderFrame, RandomScreensComeOutRightOnEveryTerminal) {
             std::string text;
             for (int n = pick(pick(2) ? 12 : 90); n > 0; --n)
               text += glyphs[static_cast<std::size_t>(pick(static_cast<int>(glyphs.size())))];
-            for (unsigned char ch : text) model.putGlyph(ch);
+            for (unsigned char ch : text) model.putGlyph(cp437ToUnicode(ch));
           }
         }
       }
@@ -246,7 +246,7 @@ TEST(RenderFrame, ColoursFollowTheProfile) {
 // renderer's own moves (CR, LF) and the bell.
 TEST(RenderFrame, ControlBytesNeverGoOutRaw) {
   ScreenModel model;
-  for (int b = 0; b < 256; ++b) model.putGlyph(static_cast<unsigned char>(b));
+  for (int b = 0; b < 256; ++b) model.putGlyph(cp437ToUnicode(static_cast<unsigned char>(b)));
   model.beep();
   for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
     SCOPED_TRACE(setup.name);

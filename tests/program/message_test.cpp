@@ -17,6 +17,7 @@
 #include "program/program_harness.h"
 #include "support/faulty_disk.h"
 #include "support/other_process.h"
+#include "support/program_run.h"
 #include "text/letter_case.h"
 
 namespace qcar::testing {
@@ -64,6 +65,13 @@ TEST_F(MessageRun, TheBlockGoesInTheMessagesOwnLineEnds) {
       {"an end mark cut, LF", "Bye.\n\x1a", "", "Bye.\n" + lfBlock("A quip")},
       {"an end mark on the open line", "Bye.\x1a", "", "Bye.\r\n" + kBlock},
       {"/NOLF, LF alone", "Bye.\n", "/NOLF", "Bye.\n" + lfBlock("A quip")},
+      {"a CR LF split across the first 4 KiB read", std::string(4095, 'x') + "\r\nBye.\r\n", "",
+       std::string(4095, 'x') + "\r\nBye.\r\n" + kBlock},
+      {"the first line end past 4 KiB", std::string(5000, 'x') + "\nBye.\n", "",
+       std::string(5000, 'x') + "\nBye.\n" + lfBlock("A quip")},
+      {"a Ctrl-Z further back than the last 128 bytes is text",
+       "Hi\r\n\x1a" + std::string(200, 'x') + "\r\n", "",
+       "Hi\r\n\x1a" + std::string(200, 'x') + "\r\n" + kBlock},
   };
   for (const auto& c : cases) {
     writeFile("MSGTMP", c.message);
@@ -190,6 +198,83 @@ TEST_F(MessageRun, AMessageThatEndsInOurBlockIsNotTaggedAgain) {
     writeFile("MSGTMP", message);
     run();
     EXPECT_EQ(readFile("MSGTMP"), message + kBlock) << message;
+  }
+}
+
+TEST_F(MessageRun, ACtrlZFurtherBackThanTheEndMarkDoesNotFoolTheRepeatCheck) {
+  // Text after it, and a line end cut by an end mark among the last 128 bytes after that.
+  const std::string message = "Hi\r\n\x1a" + std::string(300, 'x') + "\r\nBye.\r\n\x1a";
+  for (int runs = 1; runs <= 3; ++runs) {
+    writeFile("MSGTMP", message);
+    for (int i = 0; i < runs; ++i) run();
+    EXPECT_EQ(readFile("MSGTMP"), message.substr(0, message.size() - 1) + kBlock) << runs;
+  }
+}
+
+TEST_F(MessageRun, ShortReadsAreReadAgainNeverTakenForAFileCutShort) {
+  // A message ending in "Thanks", an end mark and what followed it; a tagline file
+  // whose last line has no end. Reads that give a few bytes at a time, as network and FUSE file
+  // systems do, leave both as whole as a plain disk does.
+  const std::string letter = std::string(560, 'm') + "\r\nThanks\r\n";
+  const std::string message = letter + "\x1a\x1a junk";
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
+  for (std::size_t most : {1, 5, 64, 127}) {
+    SCOPED_TRACE(most);
+    writeFile("MSGTMP", message);
+    writeFile("TAGLINES", "Tag one\r\nTag two");
+    FaultyDisk disk;
+    disk.mostPerRead = most;
+    run("/INPUT", typed("Tag three\r"));
+    EXPECT_EQ(reportedError(), 0);
+    EXPECT_EQ(readFile("TAGLINES"), "Tag one\r\nTag two\r\nTag three\r\n");
+    EXPECT_EQ(readFile("MSGTMP"), letter + defaultTag("Tag three"));
+  }
+}
+
+TEST_F(MessageRun, AnAppendThatCannotReadTheMessagesEndFailsAndChangesNothing) {
+  const std::string message = std::string(300, 'm') + "\r\nThanks\r\n\x1a";
+  writeFile("MSGTMP", message);
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
+  FaultyDisk disk;
+  // The check before anything is chosen reads the message whole; once the tag is being
+  // written, every look at the message's end fails.
+  disk.beforeChange = [&disk] { disk.readAtError = EIO; };
+  run();
+  EXPECT_EQ(reportedError(), 57);
+  EXPECT_EQ(readFile("MSGTMP"), message);
+  EXPECT_FALSE(fileExists("THETAG.TXT"));
+}
+
+// A second run at every moment of the first, both on one message: one block, never two, and
+// never a half.
+TEST_F(MessageRun, RunsAtOnceOnOneMessageAddOneBlock) {
+  writeFile("qcar.cfg", "NO\r\nNO\r\n \r\n... \r\nTAGLINES.\r\n");
+  writeFile("TAGLINES", "A quip\r\n");
+  int moments = 0;
+  {
+    FaultyDisk disk;
+    disk.beforeChange = [&moments] { ++moments; };
+    writeFile("MSGTMP", kLetter);
+    run();
+  }
+  ASSERT_GT(moments, 3);
+  for (int moment = 1; moment <= moments; ++moment) {
+    SCOPED_TRACE(moment);
+    writeFile("MSGTMP", kLetter);
+    FaultyDisk disk;
+    int change = 0;
+    int other = -1;
+    disk.beforeChange = [&] {
+      if (++change != moment) return;
+      other = inOtherProcess([&disk] {
+        disk.beforeChange = nullptr;
+        runScripted("", {}, 2);
+      });
+    };
+    RunOutcome outcome = run();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(readFile("MSGTMP"), kLetter + kBlock);
   }
 }
 
@@ -384,7 +469,9 @@ TEST_F(MessageRun, AFailedAppendTakesBackWhatItWrote) {
   run();
   EXPECT_EQ(reportedError(), 61);
   EXPECT_EQ(readFile("MSGTMP"), message);
-  EXPECT_EQ(readFile("THETAG.TXT"), kBlock);  // whole before the message was touched
+  // Whole before the message was touched, and gone with the error: a BBS would take it for
+  // this message's tag.
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"MSGTMP", "TAGLINES", "qcar.cfg"}));
 }
 
 TEST_F(MessageRun, AMessageLockedByAnotherProgramIsError70AtOnce) {
@@ -394,6 +481,7 @@ TEST_F(MessageRun, AMessageLockedByAnotherProgramIsError70AtOnce) {
     ASSERT_TRUE(lock.holds());
     run();
     EXPECT_EQ(reportedError(), 70);
+    EXPECT_FALSE(fileExists("THETAG.TXT"));
   }
   int fd = ::open("MSGTMP", O_RDONLY);
   ASSERT_EQ(flock(fd, LOCK_EX), 0);

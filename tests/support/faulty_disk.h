@@ -33,6 +33,11 @@ class FaultyDisk : public FileSystem {
   /// Opens that create or write, renames and removals fail with this errno, as in a folder
   /// of another user's or on a read-only mount (EACCES, EROFS); 0: none.
   int refusal = 0;
+  /// A read gives at most this many bytes, as network and FUSE file systems may; 0: all it is
+  /// asked for.
+  std::size_t mostPerRead = 0;
+  /// Reads at an offset (the looks at a file's end) fail with this errno (EIO); 0: none.
+  int readAtError = 0;
   /// Cutting a file fails with this errno; 0: none.
   int truncateError = 0;
   /// Every call that a signal can interrupt (all but close and the locks, which never wait
@@ -61,6 +66,7 @@ class FaultyDisk : public FileSystem {
   }
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     if (interrupted()) return -1;
+    if (mostPerRead && size > mostPerRead) size = mostPerRead;
     ssize_t n = FileSystem::read(fd, buffer, size);
     if (n > 0) bytesRead += n;
     if (n == 0 && atEnd) atEnd(fd);
@@ -68,6 +74,8 @@ class FaultyDisk : public FileSystem {
   }
   ssize_t readAt(int fd, void* buffer, std::size_t size, off_t offset) override {
     if (interrupted()) return -1;
+    if (readAtError) return fail(readAtError);
+    if (mostPerRead && size > mostPerRead) size = mostPerRead;
     return FileSystem::readAt(fd, buffer, size, offset);
   }
   ssize_t write(int fd, const void* data, std::size_t size) override {

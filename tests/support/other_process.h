@@ -1,4 +1,5 @@
-// Another process for the tests of sharing: one that holds a record lock.
+// Other processes for the tests of sharing: one that holds a record lock, and one that does
+// something at a chosen moment of a run, as a second run at the same time would.
 #pragma once
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qcar::testing {
@@ -57,5 +59,20 @@ class LockHolder {
   int release_ = -1;
   bool holds_ = false;
 };
+
+/// Does this in a child process, a copy of this one as it stands, and waits for it to end: a
+/// second process acting at exactly this moment (under locks of its own, since a process never
+/// conflicts with its own record locks). The child ends without unwinding, leaving this
+/// process's files to it. Gives the child's exit status: 0 when the body returned.
+inline int inOtherProcess(const std::function<void()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 }  // namespace qcar::testing
