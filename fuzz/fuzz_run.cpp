@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qcar::resetRandom(1);
   qcar::setCommandArguments(tail.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{tail});
-  qcar::setCallerName(qcar::cleanCallerName(caller, qcar::Charset::Cp437));
+  qcar::setCallerName(qcar::cleanCallerName(caller));
   std::vector<std::string> keys = keysOf(withinFolder(typed));
   qcar::RunOutcome outcome;
   {

@@ -111,7 +111,7 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
   const Row rows[] = {
       {"hi\r\n\x1b[Aab", {"h", "i", "\r", extendedKey(Scan::Up), "a", "b"}},
       {"x\x1b", {"x", "\x1b"}},  // a lone Esc at the end is still the Esc key
-      {"\xc3\xa9", {"\x82"}},
+      {"\xc3\xa9", {"\xc3\xa9"}},
       {"", {}},
   };
   for (const Row& r : rows) {

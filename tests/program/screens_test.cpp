@@ -94,13 +94,12 @@ TEST_P(Screens, TheWayOutPutsTheCursorUnderTheScreen) {
   for (int r = 1; r + up <= 25; ++r)
     for (int c = 1; c <= 80; ++c) {
       const Cell& cell = last.cell(r + up, c);
-      bool blank = cell.ch == ' ' || cell.ch == 0;
+      bool blank = cell.ch == ' ';
       char32_t glyph = terminal.at(r, c).glyph;
-      char32_t meant = setup().profile.charset == Charset::Utf8 ? cp437ToUnicode(cell.ch)
-                                                                : bbsGlyph(cell.ch);
+      char32_t meant = glyphSentFor(cell.ch, setup().profile.charset);
       if (blank ? glyph != U' ' && glyph != 0 : glyph != meant) ++wrong;
     }
-  if (setup().profile.wrapsAtOnce && !(last.cell(25, 80).ch == ' ' || last.cell(25, 80).ch == 0))
+  if (setup().profile.wrapsAtOnce && last.cell(25, 80).ch != ' ')
     --wrong;  // the one cell the BBS profile never writes
   EXPECT_EQ(wrong, 0);
   // Nothing after the last thing drawn but moves, modes and SGR 0 (the test terminal notes any
