@@ -12,6 +12,7 @@
 #include "support/key_sequences.h"
 #include "terminal/key_decoder.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qcar::fuzzing {
 namespace {
@@ -26,7 +27,7 @@ bool isScanCode(unsigned char b) {
                      [&](Scan scan) { return static_cast<unsigned char>(scan) == b; });
 }
 
-void checkWellFormed(const Keys& keys, std::size_t byteCount) {
+void checkWellFormed(Charset charset, const Keys& keys, std::size_t byteCount) {
   // Every key takes at least one byte.
   FUZZ_CHECK(keys.size() <= byteCount);
   for (const std::string& key : keys) {
@@ -34,10 +35,14 @@ void checkWellFormed(const Keys& keys, std::size_t byteCount) {
       // Enter is always CR and Backspace always 8.
       FUZZ_CHECK(key[0] != '\n');
       FUZZ_CHECK(key[0] != '\x7f');
-    } else {
+    } else if (key[0] == '\0') {
       FUZZ_CHECK(key.size() == 2);
-      FUZZ_CHECK(key[0] == '\0');
       FUZZ_CHECK(isScanCode(static_cast<unsigned char>(key[1])));
+    } else {
+      // A UTF-8 letter, whole and well-formed, never a control.
+      FUZZ_CHECK(charset == Charset::Utf8);
+      Utf8Char c = utf8At(key, 0);
+      FUZZ_CHECK(c.valid && c.length == key.size() && c.value >= 0xA0);
     }
   }
 }
@@ -133,7 +138,7 @@ Keys plainCp437Keys(std::string_view bytes) {
 // changes them.
 void checkAnyBytes(Charset charset, std::string_view bytes, std::uint64_t seed) {
   Keys whole = inOneGo(charset, bytes);
-  checkWellFormed(whole, bytes.size());
+  checkWellFormed(charset, whole, bytes.size());
   if (charset == Charset::Cp437 && bytes.find('\x1b') == std::string_view::npos)
     FUZZ_CHECK(whole == plainCp437Keys(bytes));
 
@@ -145,7 +150,7 @@ void checkAnyBytes(Charset charset, std::string_view bytes, std::uint64_t seed) 
     // With pauses past the timeout the keys may differ, but not with where a piece is cut.
     std::vector<Arrival> slow = arrivals(bytes, dice, 3 * KeyDecoder::kEscapeTimeoutMs);
     Keys slowPieces = inPieces(charset, slow, false);
-    checkWellFormed(slowPieces, bytes.size());
+    checkWellFormed(charset, slowPieces, bytes.size());
     FUZZ_CHECK(slowPieces == inPieces(charset, slow, true));
   }
 }

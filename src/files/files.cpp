@@ -17,6 +17,7 @@
 #include "files/dos_path.h"
 #include "files/file_opening.h"
 #include "files/file_system.h"
+#include "files/appends.h"
 #include "files/file_writes.h"
 #include "files/line_marks.h"
 #include "files/line_scan.h"
@@ -58,6 +59,7 @@ struct OpenFile {
   // Writing.
   std::string pending;
   Replacement replacement;  // output: the new file, put in place when closed
+  std::string path;         // append: where the file is, for the record of an append
   bool failed = false;      // output: a write failed, so the new file is never put in place
 };
 
@@ -103,7 +105,7 @@ void flush(OpenFile& f) {
 void write(OpenFile& f, std::string_view data) {
   if (f.mode != FileMode::Output && f.mode != FileMode::Append) raiseRunError(54);
   if (f.mode == FileMode::Append) {
-    appendWholly(f.fd, data);
+    appendWholly(f.fd, f.path, data);
   } else {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);
@@ -210,7 +212,8 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
     if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
   } else {
-    int openFlags = mode == FileMode::Append      ? O_RDWR | O_APPEND
+    // Appends write at the end they find under the append lock, never by O_APPEND.
+    int openFlags = mode == FileMode::Append      ? O_RDWR
                     : access == FileAccess::Read  ? O_RDONLY
                     : access == FileAccess::Write ? O_WRONLY
                                                   : O_RDWR;
@@ -241,6 +244,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   blockingAgain(fd, st);
 
   f->fd = opened.release();
+  f->path = path;
   f->device = st.st_dev;
   f->inode = st.st_ino;
   if (mode == FileMode::Input) {
