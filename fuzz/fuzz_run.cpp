@@ -92,6 +92,12 @@ std::vector<std::string> keysOf(std::string_view typed, Charset charset) {
   return keys;
 }
 
+bool isAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool holdsIgnoringCase(const std::string& line, std::string_view marker) {
   return upperCased(line).find(marker) != std::string::npos;
 }
@@ -130,12 +136,6 @@ void checkRandomChoice(const std::string& taglines, const std::string& tag, bool
       return;
   }
   FUZZ_CHECK(variables);
-}
-
-bool isAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 
 // The line the line editor makes of these keys: Backspace rubs out, other control and
