@@ -13,6 +13,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "files/dos_path.h"
 #include "files/file_opening.h"
@@ -64,6 +66,15 @@ struct OpenFile {
 };
 
 std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> table;
+
+// The paths held to the files checked there (holdPath).
+std::vector<std::pair<std::string, FileIdentity>> heldPaths;
+
+std::optional<FileIdentity> heldIdentity(const std::string& path) {
+  for (const auto& [held, identity] : heldPaths)
+    if (held == path) return identity;
+  return std::nullopt;
+}
 
 OpenFile& fileFor(int number) {
   if (number < 1 || number > kMaxFiles) raiseRunError(52);
@@ -207,7 +218,14 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   }
 
   int fd = -1;
-  if (mode == FileMode::Input) {
+  std::optional<FileIdentity> held =
+      mode == FileMode::Append ? std::nullopt : heldIdentity(path);
+  if (held) {
+    // Only the file that was checked at this path: a link or another file there is none.
+    fd = openExisting(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP || errno == EMLINK)) raiseRunError(53);
+    if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
+  } else if (mode == FileMode::Input) {
     fd = openExisting(path, O_RDONLY);
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
     if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
@@ -237,6 +255,9 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
   struct stat st = statusOfOpened(fd, mode == FileMode::Append);
+  if (held && *held != FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                   static_cast<std::uint64_t>(st.st_ino)})
+    raiseRunError(53);
   // Our own earlier open of the same file already holds the lock against everyone else.
   if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing != FileSharing::Shared);
   // Another program's record lock on a file to be appended to is a conflict at once too.
@@ -302,7 +323,13 @@ void removeIfStill(const std::string& path, FileIdentity identity) {
   uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
 }
 
+void holdPath(const std::string& path, FileIdentity identity) {
+  std::erase_if(heldPaths, [&](const auto& held) { return held.first == path; });
+  heldPaths.emplace_back(path, identity);
+}
+
 void abandonAllFiles() {
+  heldPaths.clear();
   for (auto& f : table) {
     if (!f) continue;
     if (f->mode == FileMode::Output)

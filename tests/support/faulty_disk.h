@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/file_system.h"
 
@@ -68,6 +69,9 @@ class FaultyDisk : public FileSystem {
   /// Called before every call that may change what the disk holds (an open that may create,
   /// a write, a cut, a rename, a removal): the moments at which a run may be killed.
   std::function<void()> beforeChange;
+  /// Called before every call that looks a name up (opens, looks at a path, lists a folder,
+  /// resolves links): the moments at which another program may swap what a name names.
+  std::function<void()> beforeLook;
   /// Called at every pause of a wait for a lock, once the disk's clock has moved on.
   std::function<void()> atPause;
   /// How long the waits for locks have paused, by the disk's clock (which moves only then).
@@ -78,6 +82,7 @@ class FaultyDisk : public FileSystem {
   std::int64_t bytesRead = 0;
 
   int open(const char* path, int flags, mode_t mode) override {
+    looking();
     if (interrupted()) return -1;
     bool writes = (flags & (O_CREAT | O_TRUNC)) || (flags & O_ACCMODE) != O_RDONLY;
     if (flags & (O_CREAT | O_TRUNC)) changing();
@@ -85,7 +90,28 @@ class FaultyDisk : public FileSystem {
     if (writes && (flags & O_ACCMODE) != O_RDONLY && ownerMayNotWrite(path)) return fail(EACCES);
     return FileSystem::open(path, flags, mode);
   }
+  int openAt(int folder, const char* name, int flags, mode_t mode) override {
+    looking();
+    return FileSystem::openAt(folder, name, flags, mode);
+  }
+  int status(const char* path, struct stat* st) override {
+    looking();
+    return FileSystem::status(path, st);
+  }
+  int linkStatus(const char* path, struct stat* st) override {
+    looking();
+    return FileSystem::linkStatus(path, st);
+  }
+  int realPath(const char* path, std::string& resolved) override {
+    looking();
+    return FileSystem::realPath(path, resolved);
+  }
+  int listFolder(const char* path, std::vector<std::string>& names) override {
+    looking();
+    return FileSystem::listFolder(path, names);
+  }
   int access(const char* path, int how) override {
+    looking();
     if ((how & W_OK) && ownerMayNotWrite(path)) return fail(EACCES);
     return FileSystem::access(path, how);
   }
@@ -186,6 +212,9 @@ class FaultyDisk : public FileSystem {
  private:
   void changing() {
     if (beforeChange) beforeChange();
+  }
+  void looking() {
+    if (beforeLook) beforeLook();
   }
   bool roomCounts(int fd) const { return roomOnlyFor.empty() || namesFile(roomOnlyFor, fd); }
   bool ownerMayNotWrite(const char* path) {
