@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "files/dos_path.h"
+#include "files/file_system.h"
+#include "files/file_writes.h"
 #include "files/files.h"
 #include "system/command_tail.h"
 #include "system/numbers.h"
@@ -110,23 +113,28 @@ std::string configFileName() {
 
 void loadSettings() {
   int n = freeFileNumber();
-  if (!openConfigWithData(n)) {
-    openConfig(n, FileMode::Output, FileAccess::Write);
-    writeLine(n, settings.title1);
-    writeLine(n, settings.title2);
-    writeLine(n, settings.title3);
-    writeLine(n, settings.tagPrefix);
-    writeLine(n, settings.tagFile);
-    closeFile(n);
-    n = freeFileNumber();
-    openConfig(n, FileMode::Input, FileAccess::Read);
+  // A run with a configuration elsewhere sweeps its folder too: the runs that write defaults
+  // there may be few and far between.
+  if (!runState.configPath.empty()) sweepFolder(folderPart(runState.configPath));
+  bool opened = openConfigWithData(n);
+  if (!opened) {
+    // The defaults, as Settings holds them, go where no file is or the file is empty; the run
+    // takes them for itself in any case, unless a file of the sysop's came there meanwhile.
+    std::string defaults;
+    for (const std::string* line : {&settings.title1, &settings.title2, &settings.title3,
+                                    &settings.tagPrefix, &settings.tagFile})
+      defaults += *line + "\r\n";
+    std::string path = runState.configPath.empty() ? nativePath("qcar.cfg") : runState.configPath;
+    if (fillIn(path, defaults) == FillIn::Found) opened = openConfigWithData(n);
   }
-  settings.title1 = readLine(n);
-  settings.title2 = readLine(n);
-  settings.title3 = readLine(n);
-  settings.tagPrefix = readLine(n);
-  settings.tagFile = readLine(n);
-  closeFile(n);
+  if (opened) {
+    settings.title1 = readLine(n);
+    settings.title2 = readLine(n);
+    settings.title3 = readLine(n);
+    settings.tagPrefix = readLine(n);
+    settings.tagFile = readLine(n);
+    closeFile(n);
+  }
 
   setColor(kStatus);
   printStatus("[Centering Titles.............]");

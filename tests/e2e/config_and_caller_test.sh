@@ -25,8 +25,15 @@ expect_eq "missing file: created" "$(bytes_of "$E2E_DIR/kept/node1.cfg")" \
 expect_tag "missing file" "A quip from the node"
 modes_unchanged
 
-# An empty file is filled in the same way; a filled one is read, relative to the run's folder.
+# An empty file that nobody has touched for a while is filled in the same way; one emptied a
+# moment ago may be in the middle of being saved, and is left as it is while the run takes the
+# defaults; a filled one is read, relative to the run's folder.
 : >"$E2E_DIR/kept/empty.cfg"
+start_qcar "--config=../kept/empty.cfg"
+expect_eq "just emptied: status" "$(wait_end)" 0
+expect_eq "just emptied: row 5" "$(screen_row 5)" "... A quip from the node"
+expect_eq "just emptied: left" "$(wc -c <"$E2E_DIR/kept/empty.cfg")" 0
+touch -d '-1 hour' "$E2E_DIR/kept/empty.cfg"
 start_qcar "--config=../kept/empty.cfg"
 expect_eq "empty file: status" "$(wait_end)" 0
 expect_eq "empty file: filled" "$(wc -c <"$E2E_DIR/kept/empty.cfg")" 28
