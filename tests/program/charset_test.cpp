@@ -106,6 +106,16 @@ TEST_F(CharsetRun, CentringCountsColumns) {
                                            std::string(80 - 4 - 27 - 4 - 16 - 5, ' '));
 }
 
+TEST_F(CharsetRun, ACentredHeaderCountsColumns) {
+  // The accent and 9 characters of 17 bytes: (80 - 10) / 2 = 35 blanks.
+  writeFile("qcar.cfg", "`Grüße aus\r\nNO\r\n \r\n... \r\nTAGLINES\r\n");
+  writeFile("TAGLINES", "Tschüss\r\n");
+  runIn(Charset::Utf8, {});
+  EXPECT_EQ(readFile("THETAG.TXT"),
+            " \r" + std::string(35, ' ') +
+                "Grüße aus\r\n \r\n... Tschüss\r\n--- QCAR v1.6 [R]\r\n\r\n");
+}
+
 TEST_F(CharsetRun, AUtf8TaglineShowsItsOwnCharactersInBothProfiles) {
   writeFile("TAGLINES", "Ça va, à bientôt, naïve café\r\n");
   runIn(Charset::Utf8, {});
