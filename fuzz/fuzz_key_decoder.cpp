@@ -12,6 +12,7 @@
 #include "support/key_sequences.h"
 #include "terminal/key_decoder.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qcar::fuzzing {
 namespace {
@@ -26,7 +27,7 @@ bool isScanCode(unsigned char b) {
                      [&](Scan scan) { return static_cast<unsigned char>(scan) == b; });
 }
 
-void checkWellFormed(const Keys& keys, std::size_t byteCount) {
+void checkWellFormed(Charset charset, const Keys& keys, std::size_t byteCount) {
   // Every key takes at least one byte.
   FUZZ_CHECK(keys.size() <= byteCount);
   for (const std::string& key : keys) {
@@ -34,10 +35,14 @@ void checkWellFormed(const Keys& keys, std::size_t byteCount) {
       // Enter is always CR and Backspace always 8.
       FUZZ_CHECK(key[0] != '\n');
       FUZZ_CHECK(key[0] != '\x7f');
-    } else {
+    } else if (key[0] == '\0') {
       FUZZ_CHECK(key.size() == 2);
-      FUZZ_CHECK(key[0] == '\0');
       FUZZ_CHECK(isScanCode(static_cast<unsigned char>(key[1])));
+    } else {
+      // A UTF-8 letter, whole and well-formed, never a control.
+      FUZZ_CHECK(charset == Charset::Utf8);
+      Utf8Char c = utf8At(key, 0);
+      FUZZ_CHECK(c.valid && c.length == key.size() && c.value >= 0xA0);
     }
   }
 }
@@ -133,7 +138,7 @@ Keys plainCp437Keys(std::string_view bytes) {
 // changes them.
 void checkAnyBytes(Charset charset, std::string_view bytes, std::uint64_t seed) {
   Keys whole = inOneGo(charset, bytes);
-  checkWellFormed(whole, bytes.size());
+  checkWellFormed(charset, whole, bytes.size());
   if (charset == Charset::Cp437 && bytes.find('\x1b') == std::string_view::npos)
     FUZZ_CHECK(whole == plainCp437Keys(bytes));
 
@@ -145,7 +150,7 @@ void checkAnyBytes(Charset charset, std::string_view bytes, std::uint64_t seed) 
     // With pauses past the timeout the keys may differ, but not with where a piece is cut.
     std::vector<Arrival> slow = arrivals(bytes, dice, 3 * KeyDecoder::kEscapeTimeoutMs);
     Keys slowPieces = inPieces(charset, slow, false);
-    checkWellFormed(slowPieces, bytes.size());
+    checkWellFormed(charset, slowPieces, bytes.size());
     FUZZ_CHECK(slowPieces == inPieces(charset, slow, true));
   }
 }
@@ -164,14 +169,16 @@ class Choices {
   std::size_t at_ = 0;
 };
 
-// Letters of 2, 3 and 4 bytes and the keys they are in UTF-8.
+// Letters of 2, 3 and 4 bytes and the keys they are in UTF-8: their own bytes.
 struct Letter {
   std::string_view bytes;
   std::string_view key;
 };
 constexpr Letter kLetters[] = {
-    {"\xc3\xa9", "\x82"}, {"\xc2\xa0", "\xff"}, {"\xc5\x9c", "?"}, {"\xe2\x96\x91", "\xb0"},
-    {"\xe2\x82\xac", "?"}, {"\xe2\x8c\x82", "?"}, {"\xf0\x9f\x98\x80", "?"},
+    {"\xc3\xa9", "\xc3\xa9"},         {"\xc2\xa0", "\xc2\xa0"},
+    {"\xc5\x9c", "\xc5\x9c"},         {"\xe2\x96\x91", "\xe2\x96\x91"},
+    {"\xe2\x82\xac", "\xe2\x82\xac"}, {"\xe2\x8c\x82", "\xe2\x8c\x82"},
+    {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
 };
 
 // Typing built from the choices: what the terminal sends, the keys that must come of it, and

@@ -12,7 +12,10 @@
  *      length), the script qcar-fsed beside this program:
  *        qcar-fsed NODE DDTMP/fsedN.txt "HANDLE"
  *      which runs the editor and then qcar on the message (see qcar-fsed);
- *   3. ends, and DayDream takes DDTMP/fsedN.txt as the message.
+ *   3. when the editor saved nothing (fsedN.txt still holds the quote byte for byte), removes
+ *      the quote again: DayDream would post it as the message of a reply the caller aborted
+ *      (qcar-fsed removes fsedN.txt itself when the editor fails);
+ *   4. ends, and DayDream takes DDTMP/fsedN.txt as the message.
  *
  * With DOOR (FSED......... /path/qcar-dd %N DDEDQ), the editor is a DayDream door instead: DOOR
  * names an external command (DOOR_COMMAND.. DDEDQ, DOOR_TYPE..... 1, DOOR_EXECUTE.. /path/dded
@@ -56,12 +59,37 @@ static int copy_file(const char *from, const char *to)
 	return ok;
 }
 
+/* Whether two files hold the same bytes (both readable). */
+static int same_bytes(const char *one, const char *other)
+{
+	FILE *a, *b;
+	char x[4096], y[4096];
+	size_t n, m;
+	int same = 1;
+
+	if (!(a = fopen(one, "rb")))
+		return 0;
+	if (!(b = fopen(other, "rb"))) {
+		fclose(a);
+		return 0;
+	}
+	do {
+		n = fread(x, 1, sizeof x, a);
+		m = fread(y, 1, sizeof y, b);
+		if (n != m || memcmp(x, y, n) != 0)
+			same = 0;
+	} while (same && n > 0);
+	fclose(a);
+	fclose(b);
+	return same;
+}
+
 int main(int argc, char *argv[])
 {
 	struct dif *d;
 	char message[PATH_MAX], quote[PATH_MAX], self[PATH_MAX], command[PATH_MAX + 400];
 	char handle[300], name[64], nested_quote[PATH_MAX];
-	int node;
+	int node, quoted = 0;
 	size_t i, j;
 
 	if (argc < 2) {
@@ -84,7 +112,7 @@ int main(int argc, char *argv[])
 		if (argc > 2)
 			copy_file(quote, nested_quote);
 		else
-			copy_file(quote, message);
+			quoted = copy_file(quote, message);
 	}
 
 	/* The caller's handle, as one argument: DayDream splits the command line at blanks except
@@ -102,6 +130,7 @@ int main(int argc, char *argv[])
 		 message, name, argc > 2 ? " tag" : "");
 	if (strlen(command) >= 300) { /* the door message's string holds 300 bytes */
 		dd_sendstring(d, "qcar-dd: the command line is too long\n");
+		unlink(message); /* no editor ran: nothing of the quote may be posted */
 	} else if (argc > 2) {
 		struct stat st;
 		dd_docmd(d, argv[2]);
@@ -110,6 +139,10 @@ int main(int argc, char *argv[])
 			dd_system(d, command, 1);
 	} else {
 		dd_system(d, command, 1);
+		/* The editor failed (qcar-fsed removed the file) or saved nothing: DayDream would post
+		 * the quote as the reply, so the message is aborted. */
+		if (quoted && same_bytes(quote, message))
+			unlink(message);
 	}
 
 	dd_close(d);

@@ -1,27 +1,20 @@
 // The caller's name: the bytes given on the command line or by an info file, cleaned to their
-// printable characters.
+// printable characters in the name's own charset.
 #include "board/caller_name.h"
 
 #include <utility>
+#include <vector>
 
 #include "system/run_state.h"
-#include "text/typed_text.h"
+#include "text/char_width.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\a';
-
-void trimBlanks(std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(0, first);
-  text.erase(text.find_last_not_of(' ') + 1);
-}
 
 // Where what the Esc at i starts ends: a key's or a command's sequence (ESC [ or ESC O) at its
 // final byte, or at the first byte that cannot be in one; a terminal string (ESC ], ESC _,
@@ -51,25 +44,46 @@ std::size_t afterEscape(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-std::string cleanCallerName(std::string_view given, Charset charset) {
-  // A name in UTF-8 is kept as the CP437 bytes its letters have, as typed keys are.
-  std::string text = charset == Charset::Utf8 ? typedUtf8AsCp437(given) : std::string(given);
-  // What a terminal would take as commands goes whole, with every other control byte.
-  std::string cleaned;
+std::string cleanCallerName(std::string_view given) {
+  Charset charset = lineCharset(given);
+  std::string text(given);
+  // A mark given apart joins its letter where it can; one that cannot is no letter of its own.
+  if (charset == Charset::Utf8) {
+    std::u32string characters = decodeText(given, charset);
+    composeMarks(characters);
+    text = encodeText(characters, charset);
+  }
+  // What a terminal would take as commands goes whole, with every other control character; a
+  // letter is a byte in CP437 and a character in UTF-8.
+  std::vector<std::string_view> letters;
   for (std::size_t i = 0; i < text.size();) {
     auto b = static_cast<unsigned char>(text[i]);
     if (b == kEsc) {
       i = afterEscape(text, i);
       continue;
     }
-    if (b >= 32 && b != 127) cleaned.push_back(text[i]);
-    ++i;
+    std::size_t length = 1;
+    bool printable = b >= 32 && b != 127;
+    if (charset == Charset::Utf8 && b >= 0x80) {
+      Utf8Char c = utf8At(text, i);
+      length = c.length;
+      printable = c.valid && columnWidth(c.value) > 0;
+    }
+    if (printable) letters.push_back(std::string_view(text).substr(i, length));
+    i += length;
   }
-  trimBlanks(cleaned);
-  if (cleaned.size() > kMaxCallerName) {
-    cleaned.resize(kMaxCallerName);
-    trimBlanks(cleaned);
-  }
+  // Blanks at the ends go, before and after the cut to kMaxCallerName characters.
+  auto trim = [&letters] {
+    while (!letters.empty() && letters.back() == " ") letters.pop_back();
+  };
+  trim();
+  std::size_t first = 0;
+  while (first < letters.size() && letters[first] == " ") ++first;
+  letters.erase(letters.begin(), letters.begin() + static_cast<long>(first));
+  if (letters.size() > kMaxCallerName) letters.resize(kMaxCallerName);
+  trim();
+  std::string cleaned;
+  for (std::string_view letter : letters) cleaned += letter;
   return cleaned;
 }
 

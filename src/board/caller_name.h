@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "text/cp437.h"
+#include "text/charset.h"
 
 namespace qcar {
 
-/// Longest name kept, in bytes.
+/// Longest name kept, in characters.
 constexpr std::size_t kMaxCallerName = 40;
 
-/// The name as the program keeps it: in this character set (UTF-8 letters become their CP437
-/// bytes, as typed keys do), terminal sequences and strings dropped whole and other control
-/// bytes too, no blanks at either end, at most kMaxCallerName bytes. Empty when nothing
-/// printable is left.
-std::string cleanCallerName(std::string_view given, Charset charset);
+/// The name as the program keeps it, in its own charset by the line rule (lineCharset: a name
+/// in UTF-8 stays UTF-8, any other is CP437 bytes): escape sequences and control characters
+/// dropped whole, printable characters only, no blanks at either end, at most kMaxCallerName
+/// characters. Empty when nothing printable is left.
+std::string cleanCallerName(std::string_view given);
 /// Sets the name of the caller this run writes for (--caller); empty means none was given.
 void setCallerName(std::string name);
 /// Sets the name the BBS's info file gives for this run's caller, taken when no name was given

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -45,7 +46,8 @@ std::string asWwivShowsIt(std::string name) {
 
 // The first regular file of that name in the folder, in any letter case: the line it holds,
 // or an empty one when it cannot be read. Nothing when there is no such file.
-std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoKind& kind) {
+std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoKind& kind,
+                                          std::size_t lineNumber) {
   for (const std::string& entry : entriesMatching(folder, kind.name)) {
     std::string path = folder.empty() ? entry : folder + "/" + entry;
     struct stat st;
@@ -56,30 +58,42 @@ std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoK
     ssize_t got = readWholly(file.fd(), bytes.data(), bytes.size(), 0);
     bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     std::vector<std::string> lines = linesOf(bytes);
-    return lines.size() >= kind.line ? lines[kind.line - 1] : "";
+    return lines.size() >= lineNumber ? lines[lineNumber - 1] : "";
   }
   return std::nullopt;
+}
+
+// The places an info file for this message is looked for, in order, and the kinds it may be.
+struct InfoPlaces {
+  std::vector<std::string> folders;
+  std::vector<InfoKind> kinds;
+};
+
+InfoPlaces placesFor(const std::string& messagePath) {
+  std::string base = namePart(messagePath);
+  std::string folder = folderPart(messagePath).empty() ? "" : folderOf(messagePath);
+  InfoPlaces places;
+  if (upperCased(base) == "MSGTMP")
+    places.kinds = {kMsgInf};
+  else if (upperCased(base) == "INPUT.MSG")
+    places.kinds = {kEditorInf};
+  else
+    places.kinds = {kMsgInf, kEditorInf};
+  // Synchronet keeps its info files in the node folder, where the editor runs, and a WWIV-style
+  // message in the node's temp folder below it.
+  places.folders = {folder, std::string()};
+  return places;
 }
 
 }  // namespace
 
 std::string infoFileCallerName(const std::string& messagePath) {
-  std::string base = namePart(messagePath);
-  std::string folder = folderPart(messagePath).empty() ? "" : folderOf(messagePath);
-  std::vector<InfoKind> kinds;
-  if (upperCased(base) == "MSGTMP")
-    kinds = {kMsgInf};
-  else if (upperCased(base) == "INPUT.MSG")
-    kinds = {kEditorInf};
-  else
-    kinds = {kMsgInf, kEditorInf};
-  // Synchronet keeps its info files in the node folder, where the editor runs, and a WWIV-style
-  // message in the node's temp folder below it.
-  for (const std::string& place : {folder, std::string()}) {
-    for (const InfoKind& kind : kinds) {
-      std::optional<std::string> line = lineOfInfoFile(place, kind);
+  InfoPlaces places = placesFor(messagePath);
+  for (const std::string& place : places.folders) {
+    for (const InfoKind& kind : places.kinds) {
+      std::optional<std::string> line = lineOfInfoFile(place, kind, kind.line);
       if (!line) continue;
-      std::string name = cleanCallerName(*line, Charset::Cp437);
+      std::string name = cleanCallerName(*line);
       return kind.wwivCapitals ? asWwivShowsIt(name) : name;
     }
   }
@@ -90,6 +104,26 @@ void takeCallerNameFromInfoFile(const std::string& messagePath) {
   setInfoFileCallerName("");
   if (!messagePath.empty() && callerName().empty())
     setInfoFileCallerName(infoFileCallerName(messagePath));
+}
+
+std::optional<Charset> infoFileCharset(const std::string& messagePath) {
+  constexpr std::size_t kCharsetLine = 8;
+  InfoPlaces places = placesFor(messagePath);
+  for (const std::string& place : places.folders) {
+    for (const InfoKind& kind : places.kinds) {
+      // The info file that gives the name is the one that may name the charset.
+      std::optional<std::string> line = lineOfInfoFile(place, kind, kCharsetLine);
+      if (!line) continue;
+      if (std::string_view(kind.name) != kMsgInf.name) return std::nullopt;
+      std::string named = upperCased(*line);
+      named.erase(named.find_last_not_of(' ') + 1);
+      named.erase(0, std::min(named.find_first_not_of(' '), named.size()));
+      if (named == "UTF-8" || named == "UTF8") return Charset::Utf8;
+      if (named == "CP437") return Charset::Cp437;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace qcar

@@ -1,7 +1,10 @@
 // The caller's name in the info file a BBS writes for its message editor.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -21,5 +24,10 @@ std::string infoFileCallerName(const std::string& messagePath);
 /// Makes the info file's name (infoFileCallerName) the caller's for a run that tags this message
 /// and was given no name (see callerName); a run without a message has none from an info file.
 void takeCallerNameFromInfoFile(const std::string& messagePath);
+
+/// The charset that the QuickBBS-style info file beside this message (MSGINF, found as for the
+/// name) names for it on line 8, as Synchronet writes it: "UTF-8" or "CP437", in any letter
+/// case. Nothing when there is no such file or line, or it names neither.
+std::optional<Charset> infoFileCharset(const std::string& messagePath);
 
 }  // namespace qcar

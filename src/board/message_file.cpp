@@ -10,7 +10,7 @@
 
 #include "files/file_opening.h"
 #include "files/file_system.h"
-#include "files/file_writes.h"
+#include "files/appends.h"
 #include "files/line_rules.h"
 #include "system/native_errors.h"
 #include "system/run_error.h"
@@ -37,6 +37,8 @@ class MessageFd {
   MessageFd& operator=(const MessageFd&) = delete;
   int fd() const { return file_.fd(); }
   off_t size() const { return size_; }
+  // Measured again, after a change of ours.
+  void measure() { size_ = statusOfOpened(file_.fd(), false).st_size; }
   // Read whole, however little each read gives: only the file's end stops it.
   std::string read(off_t from, off_t count) const { return readBytes(fd(), from, count); }
 
@@ -94,8 +96,12 @@ std::string inLineEnds(std::string_view block, std::string_view lineEnd) {
 }  // namespace
 
 MessageFacts readMessageFacts(const std::string& path) {
-  MessageFd message(path, O_RDONLY);
+  // Opened to be written, as it will be tagged: an append that a kill left under way is
+  // completed before the message is read.
+  MessageFd message(path, O_RDWR);
   if (message.size() == 0) raiseRunError(53);
+  completeKilledAppends(message.fd(), path);
+  message.measure();
   // Bytes after an end mark were never text, as an append that cuts them knows.
   std::string last = message.read(std::max<off_t>(0, message.size() - kLastBytes), kLastBytes);
   std::size_t mark = endMarkIn(last);
@@ -105,15 +111,16 @@ MessageFacts readMessageFacts(const std::string& path) {
 
 bool appendToMessage(const std::string& path, std::string_view block,
                      const std::function<bool(std::string_view lastBytes)>& untagged) {
-  MessageFd message(path, O_RDWR | O_APPEND);
+  // Written at the end found under the append lock, never by O_APPEND.
+  MessageFd message(path, O_RDWR);
   lockOrRefuse(message.fd(), false);
   refuseRecordLocked(message.fd());
   std::string lineEnd = firstLineEnd(message);
   AppendCheck check;
   if (untagged)
     check = [&](int fd, off_t dataEnd) { return untagged(textBefore(fd, dataEnd)); };
-  if (lineEnd == "\r\n") return appendWholly(message.fd(), block, lineEnd, check);
-  return appendWholly(message.fd(), inLineEnds(block, lineEnd), lineEnd, check);
+  if (lineEnd == "\r\n") return appendWholly(message.fd(), path, block, lineEnd, check);
+  return appendWholly(message.fd(), path, inLineEnds(block, lineEnd), lineEnd, check);
 }
 
 }  // namespace qcar

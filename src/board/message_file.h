@@ -14,9 +14,11 @@ struct MessageFacts {
   std::string lastBytes;
 };
 
-/// Reads the facts of the message file at this native path. A missing or empty file is an
+/// Reads the facts of the message file at this native path, once any append to it that a kill
+/// left under way is completed (see completeKilledAppends). A missing or empty file is an
 /// aborted message: 53 (76 for a part of the path that is no folder); a file that is no regular
-/// file raises 75. Nothing is ever created.
+/// file, or that may not be written, raises 75, and another program's record lock on it 70.
+/// Nothing is ever created.
 MessageFacts readMessageFacts(const std::string& path);
 
 /// Appends the block (lines ended by CR LF or CR, as THETAG.TXT holds them) to the message file

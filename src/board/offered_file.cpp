@@ -1,14 +1,14 @@
-// Tagline files a caller may name: only what lies in the sysop's tagline folder, by name alone.
+// Tagline files a caller may name: only what lies in the sysop's tagline folder, by name alone,
+// and only the very file that was checked there.
 #include "board/offered_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <memory>
 
 #include "files/dos_path.h"
+#include "files/file_opening.h"
+#include "files/file_system.h"
+#include "files/files.h"
 
 namespace qcar {
 namespace {
@@ -21,30 +21,44 @@ bool plainName(std::string_view name) {
   return name.find_first_not_of('.') != std::string_view::npos;
 }
 
-std::optional<std::string> realPath(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
-}
-
-std::string parentOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  FileSystem& fs = fileSystem();
+  return fs.status(a.c_str(), &sa) == 0 && fs.status(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool readableRegularFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
+// How many links in the folder a name may lead through to its file.
+constexpr int kMostLinks = 8;
+
+// The entry of the folder (open on folder, at realFolder) that this entry is, its links
+// followed while they stay in the folder, with the identity of the regular file it is; nothing
+// for anything else. Each look is an open of an entry of the folder that follows no link, so
+// what it finds is the folder's own, whatever is swapped meanwhile.
+std::optional<std::pair<std::string, FileIdentity>> regularEntry(int folder,
+                                                                 const std::string& realFolder,
+                                                                 std::string entry) {
+  FileSystem& fs = fileSystem();
+  for (int links = 0; links <= kMostLinks; ++links) {
+    OpenedFile file(uninterrupted([&] {
+      return fs.openAt(folder, entry.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    }));
+    if (file.fd() >= 0) {
+      struct stat st;
+      if (fs.openStatus(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+      return std::make_pair(entry, FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                                static_cast<std::uint64_t>(st.st_ino)});
+    }
+    if (errno != ELOOP && errno != EMLINK) return std::nullopt;  // EMLINK: BSD's word for it
+    // A link: where it leads, which must be a file of the folder too.
+    std::string resolved;
+    if (fs.realPath((realFolder + "/" + entry).c_str(), resolved) != 0 ||
+        folderOf(resolved) != realFolder)
+      return std::nullopt;
+    entry = namePart(resolved);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -59,12 +73,19 @@ std::optional<std::string> offeredTagFile(std::string_view configuredTagFile,
   std::string folder = nativePath(dosFolder);
   if (sameFile(folder, ".")) return std::nullopt;
 
-  std::string entry = matchEntry(folder, withoutTrailingPoints(answer));
-  std::optional<std::string> realFolder = realPath(folder);
-  std::optional<std::string> realFile = realPath(folder + "/" + entry);
-  if (!realFolder || !realFile || parentOf(*realFile) != *realFolder) return std::nullopt;
-  if (!readableRegularFile(*realFile)) return std::nullopt;
-  return dosFolder + entry;
+  std::string realFolder;
+  if (fileSystem().realPath(folder.c_str(), realFolder) != 0) return std::nullopt;
+  OpenedFile opened(uninterrupted([&] {
+    return fileSystem().open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC, 0);
+  }));
+  if (opened.fd() < 0) return std::nullopt;
+  auto found =
+      regularEntry(opened.fd(), realFolder, matchEntry(folder, withoutTrailingPoints(answer)));
+  if (!found) return std::nullopt;
+  // Every later open of it, by the lister and by the random choice, finds this file or none.
+  std::string offered = dosFolder + found->first;
+  holdPath(nativePath(offered), found->second);
+  return offered;
 }
 
 }  // namespace qcar

@@ -1,10 +1,15 @@
 // The console operations the program calls, and the line editor behind its prompts.
 #include "console/console.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/keys.h"
 #include "system/run_error.h"
+#include "text/char_width.h"
+#include "text/composition.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
@@ -32,12 +37,30 @@ ScreenModel& screen() { return console().screen(); }
 
 constexpr std::size_t kMaxTypedLength = 255;
 
-// Where an echoed character landed, so that Backspace can rub it out even after a scroll.
+// A typed character: where its echo landed (its left half, for a wide one), so that Backspace
+// can rub it out even after a scroll, and how many of the line's bytes it is.
 struct EchoPlace {
   int row;
   int column;
   unsigned scrolls;
+  char32_t ch;
+  std::size_t bytes;
 };
+
+// The character a key types: a CP437 byte as its glyph, a UTF-8 key as its character; 0 for
+// a key that types none (a control key, an extended key, a character with no width).
+char32_t typedCharacter(const std::string& key, bool& mark) {
+  mark = false;
+  auto lead = static_cast<unsigned char>(key[0]);
+  if (key.size() == 1) return lead < 32 ? 0 : cp437ToUnicode(lead);
+  if (lead == 0) return 0;
+  Utf8Char c = utf8At(key, 0);
+  if (!c.valid || c.length != key.size()) return 0;
+  int width = columnWidth(c.value);
+  if (width < 0) return U'?';
+  mark = width == 0;
+  return c.value;
+}
 
 }  // namespace
 
@@ -55,15 +78,15 @@ void locate(std::optional<int> row, std::optional<int> column) { screen().locate
 
 void clearScreen() { screen().clearScreen(); }
 
-void printText(std::string_view text) {
+void printText(std::string_view text, Charset charset) {
   unsigned bells = screen().bellCount();
-  screen().printText(text);
+  screen().printText(text, charset);
   // A bell inside a text sounds in order with the drawing.
   if (screen().bellCount() != bells) console().present();
 }
 
-void printLine(std::string_view text) {
-  printText(text);
+void printLine(std::string_view text, Charset charset) {
+  printText(text, charset);
   screen().lineEnd();
 }
 
@@ -103,14 +126,14 @@ std::string readKeyboardLine(std::string_view prompt) {
       if (line.empty()) endProgram();
       break;
     }
-    if (key->size() != 1) continue;  // extended keys do nothing here
+    if ((*key)[0] == '\0') continue;  // extended keys do nothing here
     unsigned char ch = static_cast<unsigned char>((*key)[0]);
-    if (ch == kEnter) break;
-    if (ch == kBackspace) {
-      if (line.empty()) continue;
-      line.pop_back();
+    if (key->size() == 1 && ch == kEnter) break;
+    if (key->size() == 1 && ch == kBackspace) {
+      if (places.empty()) continue;
       EchoPlace place = places.back();
       places.pop_back();
+      line.erase(line.size() - place.bytes);
       int row = place.row - static_cast<int>(s.scrollCount() - place.scrolls);
       if (row >= 1) {
         s.setCell(row, place.column, ' ');
@@ -118,12 +141,37 @@ std::string readKeyboardLine(std::string_view prompt) {
       }
       continue;
     }
-    if (ch < 32 || line.size() >= kMaxTypedLength) continue;
-    s.putGlyph(ch);
-    line.push_back(static_cast<char>(ch));
-    int column = s.pastEnd() ? ScreenModel::kColumns : s.cursorColumn() - 1;
-    places.push_back({s.cursorRow(), column, s.scrollCount()});
+    bool mark = false;
+    char32_t typed = typedCharacter(*key, mark);
+    if (typed == 0) continue;
+    if (mark) {
+      // A combining mark joins the letter typed before it, or is dropped.
+      if (places.empty()) continue;
+      EchoPlace& last = places.back();
+      char32_t joined = composedCharacter(last.ch, typed);
+      int row = last.row - static_cast<int>(s.scrollCount() - last.scrolls);
+      if (joined == 0 || columnWidth(joined) != columnWidth(last.ch) || row < 1) continue;
+      line.erase(line.size() - last.bytes);
+      std::string bytes = utf8Of(joined);
+      line += bytes;
+      last.ch = joined;
+      last.bytes = bytes.size();
+      s.setCell(row, last.column, joined);
+      continue;
+    }
+    if (places.size() >= kMaxTypedLength) continue;
+    s.putGlyph(typed);
+    line += *key;
+    int width = columnWidth(typed);
+    int column = s.pastEnd() ? ScreenModel::kColumns + 1 - width : s.cursorColumn() - width;
+    places.push_back({s.cursorRow(), column, s.scrollCount(), typed, key->size()});
   }
+  // What a CP437 terminal typed stays CP437 by the line rule: should its bytes happen to read
+  // as UTF-8, they become the UTF-8 of the glyphs typed.
+  bool cp437Keys = std::all_of(places.begin(), places.end(),
+                               [](const EchoPlace& p) { return p.bytes == 1; });
+  if (cp437Keys && lineCharset(line) == Charset::Utf8)
+    line = convertText(line, Charset::Cp437, Charset::Utf8);
   s.lineEnd();
   return line;
 }

@@ -15,8 +15,8 @@ namespace qcar {
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  /// Waits for the next key: one byte, or NUL and a scan code for an extended key; nothing at
-  /// all when the caller is gone.
+  /// Waits for the next key: one byte (a CP437 character), a UTF-8 letter's bytes, or NUL and
+  /// a scan code for an extended key; nothing at all when the caller is gone.
   virtual std::optional<std::string> nextKey() = 0;
 };
 
@@ -56,10 +56,11 @@ void setColor(Colors colors);
 void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
 /// Blanks the screen in the current background and homes the cursor.
 void clearScreen();
-/// Prints at the cursor with the wrapping and scrolling rules of the screen.
-void printText(std::string_view text);
+/// Prints at the cursor with the wrapping and scrolling rules of the screen; the program's own
+/// texts are CP437, a line of a file or a typed one in its own charset (lineCharset).
+void printText(std::string_view text, Charset charset = Charset::Cp437);
 /// Prints, then ends the line; an empty text is a bare line end.
-void printLine(std::string_view text = {});
+void printLine(std::string_view text = {}, Charset charset = Charset::Cp437);
 /// Prints a status line, then goes back to column 1 of its row: what comes next prints over it.
 void printStatus(std::string_view text);
 /// Prints numberText and one blank.
@@ -72,7 +73,10 @@ int cursorRow();
 void beep();
 /// Waits, without using the processor, until a key comes; the caller gone ends the program.
 std::string waitKey();
-/// Prints the prompt, reads an edited and echoed line up to Enter, then ends the line.
+/// Prints the prompt, reads an edited and echoed line up to Enter, then ends the line. The line
+/// is in the terminal's charset, and reads as that by the line rule (lineCharset): what a CP437
+/// terminal typed and happens to be well-formed UTF-8 comes as the UTF-8 of its glyphs. At most
+/// 255 characters; a combining mark joins the letter before it, or is dropped.
 std::string readKeyboardLine(std::string_view prompt);
 /// As readKeyboardLine, taking one field of the answer; a second field asks again.
 std::string askField(std::string_view prompt);

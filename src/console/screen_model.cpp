@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "system/run_error.h"
+#include "text/char_width.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
@@ -39,35 +42,55 @@ void ScreenModel::lineEnd() {
   }
 }
 
-void ScreenModel::glyph(unsigned char ch) {
-  if (pastEnd_) lineEnd();
-  Cell& c = cells_[index(row_, column_)];
-  c.ch = ch;
-  c.foreground = static_cast<unsigned char>(foreground_);
-  c.background = static_cast<unsigned char>(background_);
-  touch(row_);
-  if (column_ == kColumns)
-    pastEnd_ = true;
-  else
-    ++column_;
-}
-
-void ScreenModel::putGlyph(unsigned char ch) { glyph(ch); }
-
-void ScreenModel::setCell(int row, int column, unsigned char ch) {
+void ScreenModel::writeCell(int row, int column, char32_t ch) {
   Cell& c = cells_[index(row, column)];
+  // Half a wide character is never left behind: the other half becomes a blank.
+  if (c.ch == kWideRightHalf && column > 1) cells_[index(row, column - 1)].ch = U' ';
+  if (c.ch != kWideRightHalf && column < kColumns &&
+      cells_[index(row, column + 1)].ch == kWideRightHalf)
+    cells_[index(row, column + 1)].ch = U' ';
   c.ch = ch;
   c.foreground = static_cast<unsigned char>(foreground_);
   c.background = static_cast<unsigned char>(background_);
   touch(row);
 }
 
-void ScreenModel::printText(std::string_view text) {
+void ScreenModel::glyph(char32_t ch) {
+  // No control character is ever a cell's: ASCII ones are their CP437 glyphs, C1 ones none.
+  if (ch < 0x20 || ch == 0x7F) ch = cp437ToUnicode(static_cast<unsigned char>(ch));
+  if (ch >= 0x80 && ch < 0xA0) ch = U'\uFFFD';
+  if (pastEnd_) lineEnd();
+  bool wide = columnWidth(ch) == 2;
+  // A wide character does not fit in the last column: it starts the next row, as terminals
+  // draw it, and the last column is a blank.
+  if (wide && column_ == kColumns) {
+    writeCell(row_, column_, U' ');
+    lineEnd();
+  }
+  // The right half first: breaking what stood there must not blank the new left half.
+  if (wide) writeCell(row_, column_ + 1, U' ');
+  writeCell(row_, column_, ch);
+  if (wide) {
+    cells_[index(row_, column_ + 1)].ch = kWideRightHalf;
+    ++column_;
+  }
+  if (column_ == kColumns)
+    pastEnd_ = true;
+  else
+    ++column_;
+}
+
+void ScreenModel::putGlyph(char32_t ch) { glyph(ch); }
+
+void ScreenModel::setCell(int row, int column, char32_t ch) { writeCell(row, column, ch); }
+
+void ScreenModel::printText(std::string_view text, Charset charset) {
+  std::u32string shown = shownCharacters(text, charset);
   // A text that does not fit the rest of the row starts on the next one, unless the row is
   // still empty to its left; the past-the-end cursor counts as column 81.
   int column = pastEnd_ ? kColumns + 1 : column_;
-  if (column > 1 && column - 1 + static_cast<long long>(text.size()) > kColumns) lineEnd();
-  for (unsigned char ch : text) {
+  if (column > 1 && column - 1 + static_cast<long long>(columnsOf(shown)) > kColumns) lineEnd();
+  for (char32_t ch : shown) {
     if (ch == '\r' || ch == '\n')
       lineEnd();
     else if (ch == '\a')
@@ -77,8 +100,8 @@ void ScreenModel::printText(std::string_view text) {
   }
 }
 
-void ScreenModel::printLine(std::string_view text) {
-  printText(text);
+void ScreenModel::printLine(std::string_view text, Charset charset) {
+  printText(text, charset);
   lineEnd();
 }
 
@@ -127,7 +150,19 @@ void ScreenModel::beep() { ++bells_; }
 
 std::string ScreenModel::rowText(int row) const {
   std::string text(kColumns, ' ');
-  for (int c = 1; c <= kColumns; ++c) text[c - 1] = static_cast<char>(cell(row, c).ch);
+  for (int c = 1; c <= kColumns; ++c) {
+    char32_t ch = cell(row, c).ch;
+    if (ch == kWideRightHalf) continue;
+    int byte = unicodeToCp437(ch);
+    text[c - 1] = static_cast<char>(byte < 0 ? '?' : byte);
+  }
+  return text;
+}
+
+std::string ScreenModel::rowCharacters(int row) const {
+  std::string text;
+  for (int c = 1; c <= kColumns; ++c)
+    if (cell(row, c).ch != kWideRightHalf) appendUtf8(text, cell(row, c).ch);
   return text;
 }
 

@@ -7,11 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "text/charset.h"
+
 namespace qcar {
 
-/// One character cell: a CP437 byte, a foreground 0-31 (16 and above blink) and a background 0-7.
+/// What the right half of a character two columns wide holds: the left half has the character.
+inline constexpr char32_t kWideRightHalf = 0x110000;
+
+/// One character cell: a character (CP437 text's bytes as their glyphs; kWideRightHalf beside
+/// a wide one), a foreground 0-31 (16 and above blink) and a background 0-7.
 struct Cell {
-  unsigned char ch = ' ';
+  char32_t ch = U' ';
   unsigned char foreground = 7;
   unsigned char background = 0;
   bool operator==(const Cell&) const = default;
@@ -26,10 +32,12 @@ class ScreenModel {
   static constexpr int kScrollRows = 24;
 
   /// Prints at the cursor: a text that does not fit the rest of a row starts on the next one,
-  /// CR and LF end the row, BEL rings the bell, every other byte is a glyph.
-  void printText(std::string_view text);
+  /// CR and LF end the row, BEL rings the bell, every other character is a glyph (see
+  /// shownCharacters: a CP437 byte is its glyph, control bytes included). A character two
+  /// columns wide takes two cells, and one that would stand in column 80 starts the next row.
+  void printText(std::string_view text, Charset charset = Charset::Cp437);
   /// printText, then a line end.
-  void printLine(std::string_view text = {});
+  void printLine(std::string_view text = {}, Charset charset = Charset::Cp437);
   /// Moves to column 1 of the next row, scrolling rows 1-24 when below row 24.
   void lineEnd();
   /// Moves the cursor; an omitted argument keeps its value. Out of range raises 5.
@@ -43,10 +51,11 @@ class ScreenModel {
   /// Rings the bell once.
   void beep();
 
-  /// Puts one glyph at the cursor and advances it, as printText does for one byte.
-  void putGlyph(unsigned char ch);
-  /// Writes a cell without moving the cursor (the line editor's rubout).
-  void setCell(int row, int column, unsigned char ch);
+  /// Puts one character at the cursor and advances it, as printText does for one.
+  void putGlyph(char32_t ch);
+  /// Writes a cell without moving the cursor (the line editor's rubout); a wide character it
+  /// halves loses its other half.
+  void setCell(int row, int column, char32_t ch);
 
   int cursorRow() const { return row_; }
   /// The column the cursor shows at; 80 while past the end of a row.
@@ -56,8 +65,11 @@ class ScreenModel {
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
-  /// The bytes of one row, all 80 of them.
+  /// One row as CP437 bytes, all 80 of them: each character as its byte (control bytes' glyphs
+  /// as those bytes), "?" where CP437 has none, a blank for a wide character's right half.
   std::string rowText(int row) const;
+  /// One row's characters as UTF-8, the right halves of wide ones left out.
+  std::string rowCharacters(int row) const;
   /// How often the bell has rung since the start.
   unsigned bellCount() const { return bells_; }
   /// How often rows 1-24 have scrolled since the start.
@@ -73,7 +85,9 @@ class ScreenModel {
   /// A new stamp for a row whose cells change.
   void touch(int row);
   void scrollUp();
-  void glyph(unsigned char ch);
+  void glyph(char32_t ch);
+  // Writes one cell in the current colours; a wide character it breaks is blanked.
+  void writeCell(int row, int column, char32_t ch);
 
   std::array<Cell, kRows * kColumns> cells_{};
   // 0 for the blank rows of a new screen, which are alike on every screen.

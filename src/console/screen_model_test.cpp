@@ -9,6 +9,7 @@
 #include "support/outcomes.h"
 #include "support/scripted_console.h"
 #include "system/run_error.h"
+#include "text/cp437.h"
 
 namespace qcar {
 namespace {
@@ -66,9 +67,9 @@ TEST(ScreenModel, ControlBytesInsideText) {
   EXPECT_EQ(s.bellCount(), 1u);
   // Every other control byte is a glyph.
   s.printText("\x1b\x01\x09");
-  EXPECT_EQ(s.cell(4, 6).ch, 0x1b);
-  EXPECT_EQ(s.cell(4, 7).ch, 0x01);
-  EXPECT_EQ(s.cell(4, 8).ch, 0x09);
+  EXPECT_EQ(s.cell(4, 6).ch, cp437ToUnicode(0x1b));
+  EXPECT_EQ(s.cell(4, 7).ch, cp437ToUnicode(0x01));
+  EXPECT_EQ(s.cell(4, 8).ch, cp437ToUnicode(0x09));
 }
 
 TEST(ScreenModel, ShorterTextLeavesTheOlderTailVisible) {

@@ -26,7 +26,9 @@ int openOrCreate(const std::string& path, int flags) {
     if (fd >= 0 || errno != EEXIST) return fd;
     // Made by another a moment ago (open it), or a link that leads nowhere (leave it).
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) break;
+    if (fs.linkStatus(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        fs.status(path.c_str(), &st) != 0)
+      break;
   }
   errno = EEXIST;
   return -1;
@@ -34,7 +36,7 @@ int openOrCreate(const std::string& path, int flags) {
 
 struct stat statusOfOpened(int fd, bool devicesToo) {
   struct stat st;
-  if (fstat(fd, &st) != 0) raiseNative(errno, NativeCause::Open);
+  if (fileSystem().openStatus(fd, &st) != 0) raiseNative(errno, NativeCause::Open);
   if (!(S_ISREG(st.st_mode) || (devicesToo && S_ISCHR(st.st_mode)))) raiseRunError(75);
   return st;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include "system/write_all.h"
+
 namespace qcar {
 namespace {
 
@@ -114,6 +116,12 @@ ssize_t readWholly(int fd, void* buffer, std::size_t size, off_t offset) {
     got += static_cast<std::size_t>(n);
   }
   return static_cast<ssize_t>(got);
+}
+
+int writeWholly(int fd, std::string_view data) {
+  return writeAll(fd, data, WhenFull::Stop, [](int to, const void* bytes, std::size_t size) {
+    return fileSystem().write(to, bytes, size);
+  });
 }
 
 std::string folderPart(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qcar {
@@ -79,6 +80,10 @@ auto uninterrupted(Call call) {
 /// -1 with errno set. A file system may give a read less than was asked for anywhere (network
 /// and FUSE ones do): only a read that gives nothing is the end.
 ssize_t readWholly(int fd, void* buffer, std::size_t size, off_t offset);
+
+/// Writes all the bytes through the seam, again after a short write or an interruption,
+/// stopping where the file takes nothing: gives 0, or the errno that stopped it.
+int writeWholly(int fd, std::string_view data);
 
 /// The folder part of a native path, with its slash: "" for a name alone, "/" for a name in
 /// the root.

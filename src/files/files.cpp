@@ -13,10 +13,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "files/dos_path.h"
 #include "files/file_opening.h"
 #include "files/file_system.h"
+#include "files/appends.h"
 #include "files/file_writes.h"
 #include "files/line_marks.h"
 #include "files/line_scan.h"
@@ -58,10 +61,20 @@ struct OpenFile {
   // Writing.
   std::string pending;
   Replacement replacement;  // output: the new file, put in place when closed
+  std::string path;         // append: where the file is, for the record of an append
   bool failed = false;      // output: a write failed, so the new file is never put in place
 };
 
 std::array<std::unique_ptr<OpenFile>, kMaxFiles + 1> table;
+
+// The paths held to the files checked there (holdPath).
+std::vector<std::pair<std::string, FileIdentity>> heldPaths;
+
+std::optional<FileIdentity> heldIdentity(const std::string& path) {
+  for (const auto& [held, identity] : heldPaths)
+    if (held == path) return identity;
+  return std::nullopt;
+}
 
 OpenFile& fileFor(int number) {
   if (number < 1 || number > kMaxFiles) raiseRunError(52);
@@ -103,7 +116,7 @@ void flush(OpenFile& f) {
 void write(OpenFile& f, std::string_view data) {
   if (f.mode != FileMode::Output && f.mode != FileMode::Append) raiseRunError(54);
   if (f.mode == FileMode::Append) {
-    appendWholly(f.fd, data);
+    appendWholly(f.fd, f.path, data);
   } else {
     f.pending.append(data);
     if (f.pending.size() >= kWriteBuffer) flush(f);
@@ -205,12 +218,20 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   }
 
   int fd = -1;
-  if (mode == FileMode::Input) {
+  std::optional<FileIdentity> held =
+      mode == FileMode::Append ? std::nullopt : heldIdentity(path);
+  if (held) {
+    // Only the file that was checked at this path: a link or another file there is none.
+    fd = openExisting(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP || errno == EMLINK)) raiseRunError(53);
+    if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
+  } else if (mode == FileMode::Input) {
     fd = openExisting(path, O_RDONLY);
     if (fd < 0 && errno == ENOENT) raiseRunError(missingCode(path));
     if (fd < 0) raiseNative(errno, NativeCause::OpenInput);
   } else {
-    int openFlags = mode == FileMode::Append      ? O_RDWR | O_APPEND
+    // Appends write at the end they find under the append lock, never by O_APPEND.
+    int openFlags = mode == FileMode::Append      ? O_RDWR
                     : access == FileAccess::Read  ? O_RDONLY
                     : access == FileAccess::Write ? O_WRONLY
                                                   : O_RDWR;
@@ -234,6 +255,9 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
   struct stat st = statusOfOpened(fd, mode == FileMode::Append);
+  if (held && *held != FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                   static_cast<std::uint64_t>(st.st_ino)})
+    raiseRunError(53);
   // Our own earlier open of the same file already holds the lock against everyone else.
   if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing != FileSharing::Shared);
   // Another program's record lock on a file to be appended to is a conflict at once too.
@@ -241,6 +265,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   blockingAgain(fd, st);
 
   f->fd = opened.release();
+  f->path = path;
   f->device = st.st_dev;
   f->inode = st.st_ino;
   if (mode == FileMode::Input) {
@@ -298,7 +323,13 @@ void removeIfStill(const std::string& path, FileIdentity identity) {
   uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
 }
 
+void holdPath(const std::string& path, FileIdentity identity) {
+  std::erase_if(heldPaths, [&](const auto& held) { return held.first == path; });
+  heldPaths.emplace_back(path, identity);
+}
+
 void abandonAllFiles() {
+  heldPaths.clear();
   for (auto& f : table) {
     if (!f) continue;
     if (f->mode == FileMode::Output)

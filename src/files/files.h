@@ -46,6 +46,11 @@ std::optional<FileIdentity> identityOf(const std::string& path);
 /// Removes what stands at this native path when it is still that file (and never through a
 /// link); fails at nothing, since it only ever tidies up after a failure.
 void removeIfStill(const std::string& path, FileIdentity identity);
+/// Holds every later open of this native path to be read (Input or RandomAccess, by openFile or
+/// openNativeFile) to this very file: its last part is never followed as a link, and any other
+/// file that stands there by then is taken for none (53). For a file that was checked for a
+/// caller; the hold lasts until abandonAllFiles.
+void holdPath(const std::string& path, FileIdentity identity);
 /// Closes every open file and ignores what fails: the last act before the program ends. An
 /// output file still open is dropped, never put in place: the run did not finish it.
 void abandonAllFiles();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_writes.h"
+#include "files/appends.h"
 #include "support/faulty_disk.h"
 #include "support/line_cases.h"
 #include "support/other_process.h"
@@ -602,6 +602,7 @@ TEST_F(FilesTest, AnAppendThatDoesNotFitIsTakenBack) {
     writeFile("tags", c.before);
     testing::FaultyDisk disk;
     disk.room = c.room;
+    disk.roomOnlyFor = "tags";
     disk.truncateError = c.truncateError;
     openFile("tags", 1, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
     EXPECT_EQ(errorOf([] { writeLine(1, "A new tagline"); }), 61) << c.what;

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "files/file_system.h"
+
 namespace qcar {
 namespace {
 
@@ -17,7 +19,7 @@ LineMarkCache lineMarkCache;
 
 bool versionOf(int fd, FileVersion& version) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fileSystem().openStatus(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
   return true;
 }

@@ -18,6 +18,7 @@
 #include "output/message_tag.h"
 #include "settings/settings.h"
 #include "system/command_tail.h"
+#include "system/run_state.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_charset.h"
 #include "terminal/terminal_profile.h"
@@ -62,7 +63,9 @@ int main(int argc, char** argv) {
   }
   const qcar::Options& options = parsed.options;
   if (options.version) {
-    std::puts("qcar 1.06 (Quipcarouselle v1.06, tearline v1.6)");
+    // The version comes from the build (CMake's project version); the screens keep the texts
+    // of the program they re-create.
+    std::puts("qcar " QCAR_VERSION " (Quipcarouselle v1.06, tearline v1.6)");
     return 0;
   }
   qcar::setCommandArguments(options.help ? std::vector<std::string>{"/?"} : options.tail);
@@ -70,11 +73,15 @@ int main(int argc, char** argv) {
   qcar::Charset chosen = options.charset == "utf8"    ? qcar::Charset::Utf8
                          : options.charset == "cp437" ? qcar::Charset::Cp437
                                                       : qcar::detectCharset();
+  qcar::runState.terminalCharset = chosen;
+  if (!options.tagCharset.empty())
+    qcar::runState.tagCharset =
+        options.tagCharset == "utf8" ? qcar::Charset::Utf8 : qcar::Charset::Cp437;
   qcar::setConfigFile(options.configFile);
   qcar::setDoorMode(options.door);
   qcar::setMessageFile(options.messageFile);
   // The name comes as the caller's keys would: in the terminal's character set.
-  if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller, chosen));
+  if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller));
   qcar::RunOutcome outcome;
   {
     qcar::Terminal terminal(qcar::profileFor(chosen), options.idleSeconds);

@@ -6,8 +6,9 @@
 namespace qcar {
 
 const char* const kUsageLine =
-    "usage: qcar [-h|--help] [--version] [--charset=auto|utf8|cp437] [--idle=SECONDS] "
-    "[--config=FILE] [--caller=NAME] [--door] [--message=FILE] [--] [/SWITCH...]";
+    "usage: qcar [-h|--help] [--version] [--charset=auto|utf8|cp437] "
+    "[--tag-charset=cp437|utf8] [--idle=SECONDS] [--config=FILE] [--caller=NAME] [--door] "
+    "[--message=FILE] [--] [/SWITCH...]";
 
 namespace {
 
@@ -46,6 +47,13 @@ const OptionRule kRules[] = {
        if (!value || (*value != "auto" && *value != "utf8" && *value != "cp437"))
          return "qcar: --charset takes cp437, utf8 or auto";
        o.charset = *value;
+       return "";
+     }},
+    {"--tag-charset",
+     [](Options& o, auto value) -> std::string {
+       if (!value || (*value != "utf8" && *value != "cp437"))
+         return "qcar: --tag-charset takes cp437 or utf8";
+       o.tagCharset = *value;
        return "";
      }},
     {"--idle",

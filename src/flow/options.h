@@ -13,6 +13,7 @@ extern const char* const kUsageLine;
 /// What the options ask for; the rest of the arguments is the command tail.
 struct Options {
   std::string charset = "auto";  ///< auto, utf8 or cp437
+  std::string tagCharset;        ///< cp437 or utf8; empty: chosen by the run
   int idleSeconds = 0;           ///< 0: no limit
   std::string configFile;        ///< empty: qcar.cfg in the current folder
   std::optional<std::string> caller;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "board/info_file.h"
+#include "board/message_charset.h"
 #include "board/message_file.h"
 #include "console/console.h"
 #include "files/line_rules.h"
@@ -51,6 +53,9 @@ void checkMessage() {
     setColor(kLeftAtTheEnd);
     endProgram();
   }
+  // The block goes into the message in the message's charset (see blockCharset).
+  runState.boardCharset = infoFileCharset(runState.messagePath);
+  runState.messageCharset = messageCharset(runState.messagePath);
 }
 
 bool tagMessage(std::string_view block) {

@@ -11,7 +11,9 @@
 #include "console/console.h"
 #include "settings/settings.h"
 #include "system/clock.h"
+#include "text/char_width.h"
 #include "text/letter_case.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
@@ -47,23 +49,45 @@ struct Variable {
   // A name marker is a variable only while the caller's name is known, and the scan goes on
   // after the name it gives: what the caller is called is never read as variables.
   bool needsName;
-  std::string (*value)(const std::string& name);
+  // The name comes already in the tag's charset.
+  std::string (*value)(const std::string& name, Charset charset);
 };
 
-std::string lineBreak(const std::string&) {
+std::string lineBreak(const std::string&, Charset charset) {
   // Centre mode cannot centre two lines: the line break is dropped.
   if (settings.centerTag) return "";
-  return strippableLineEnd() + std::string(settings.tagPrefix.size(), ' ');
+  return strippableLineEnd() + std::string(textColumns(settings.tagPrefix, charset), ' ');
 }
 
 constexpr Variable kVariables[] = {
-    {"@D@", false, false, [](const std::string&) { return dateText(); }},
-    {"@T@", false, false, [](const std::string&) { return timeText(); }},
+    {"@D@", false, false, [](const std::string&, Charset) { return dateText(); }},
+    {"@T@", false, false, [](const std::string&, Charset) { return timeText(); }},
     {"@R@", false, false, lineBreak},
-    {"@FN@", true, true, [](const std::string& name) { return name.substr(0, name.find(' ')); }},
-    {"@LN@", true, true, [](const std::string& name) { return name.substr(name.rfind(' ') + 1); }},
-    {"@N@", true, true, [](const std::string& name) { return name; }},
+    {"@FN@", true, true,
+     [](const std::string& name, Charset) { return name.substr(0, name.find(' ')); }},
+    {"@LN@", true, true,
+     [](const std::string& name, Charset) { return name.substr(name.rfind(' ') + 1); }},
+    {"@N@", true, true, [](const std::string& name, Charset) { return name; }},
 };
+
+// The caller's name in the tag's charset.
+std::string nameIn(Charset charset) {
+  const std::string& name = callerName();
+  return convertText(name, lineCharset(name), charset);
+}
+
+// Where the character that ends at byte end begins: in UTF-8 a character and the combining
+// marks after it are one, so that a turn keeps each mark on its letter.
+std::size_t characterStart(const std::string& text, std::size_t end, Charset charset) {
+  if (charset == Charset::Cp437) return end - 1;
+  for (;;) {
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    Utf8Char c = utf8At(text, start);
+    if (start == 0 || !c.valid || c.value < 0x300 || columnWidth(c.value) != 0) return start;
+    end = start;
+  }
+}
 
 constexpr bool readsTheSameBackwards(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -85,15 +109,15 @@ bool variableAt(const Variable& variable, std::string_view text, std::size_t pos
 
 }  // namespace
 
-void transformTag(std::string& tag) {
+void transformTag(std::string& tag, Charset charset) {
   printStatus("[Searching for Variables......]");
   // Turned first, expanded after: see kVariables.
-  if (tag.compare(0, 3, "B@ ") == 0) reverseTagText(tag);
-  expandTagVariables(tag);
+  if (tag.compare(0, 3, "B@ ") == 0) reverseTagText(tag, charset);
+  expandTagVariables(tag, charset);
 }
 
-void reverseTagText(std::string& tag) {
-  const std::string& name = callerName();
+void reverseTagText(std::string& tag, Charset charset) {
+  const std::string name = nameIn(charset);
   std::string reversed;
   reversed.reserve(tag.size());
   // From the last character back to the one after "B@ ".
@@ -109,19 +133,33 @@ void reverseTagText(std::string& tag) {
       movedWhole = true;
       break;
     }
-    if (!movedWhole)
-      reversed.push_back(static_cast<char>(kMirror[static_cast<unsigned char>(tag[i - 1])]));
+    if (movedWhole) continue;
+    std::size_t start = characterStart(tag, i, charset);
+    // A mark right after "B@ " joins nothing there: it stays a character of its own.
+    if (start < 3) start = 3;
+    if (i - start > 1) {
+      reversed.append(tag, start, i - start);
+    } else {
+      auto mirrored = kMirror[static_cast<unsigned char>(tag[i - 1])];
+      // The inverted question mark is one byte in CP437, two in UTF-8.
+      if (charset == Charset::Utf8 && mirrored >= 0x80)
+        reversed += convertText(std::string(1, static_cast<char>(mirrored)), Charset::Cp437,
+                                Charset::Utf8);
+      else
+        reversed.push_back(static_cast<char>(mirrored));
+    }
+    i = start + 1;
   }
   tag = reversed;
 }
 
-void expandTagVariables(std::string& tag) {
-  const std::string& name = callerName();
+void expandTagVariables(std::string& tag, Charset charset) {
+  const std::string name = nameIn(charset);
   // k is the 1-based position; the length is measured again before every pass.
   for (std::size_t k = 1; k <= tag.size(); ++k) {
     for (const Variable& variable : kVariables) {
       if (!variableAt(variable, tag, k - 1, name)) continue;
-      std::string value = variable.value(name);
+      std::string value = variable.value(name, charset);
       tag.replace(k - 1, variable.text.size(), value);
       // The scan goes on at the next place, which may be inside what came in; after a name.
       if (variable.needsName) k += value.size() - 1;

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "files/dos_path.h"
 #include "files/files.h"
+#include "output/block_charset.h"
 #include "output/message_tag.h"
 #include "output/tag_transforms.h"
 #include "output/tearline.h"
@@ -56,6 +57,12 @@ std::string removeOldTag() {
 }
 
 void writeTag(std::string& tag, const std::string& fileName) {
+  // One charset for the whole block: every text of it is brought into the block's, so that the
+  // file, the message and the preview never hold two.
+  Charset charset = blockCharset(tag);
+  for (std::string* text : {&settings.title1, &settings.title2, &settings.title3,
+                            &settings.tagPrefix, &settings.originLine, &tag})
+    *text = convertText(*text, lineCharset(*text), charset);
   setColor(kPreview);
   // The name is the one the DOS rules took when the run began, and none of its cases is left.
   openNativeFile(fileName, kTheTagFileNumber, FileMode::Output, FileAccess::Write,
@@ -71,7 +78,7 @@ void writeTag(std::string& tag, const std::string& fileName) {
   if (settings.tagPrefix != "NO" && !settings.centerTag)
     block.bytes(settings.tagPrefix);
 
-  if (tag.find('@') != std::string::npos) transformTag(tag);
+  if (tag.find('@') != std::string::npos) transformTag(tag, charset);
 
   long long tabColumn = 0;
   if (settings.centerTag) {
@@ -80,9 +87,10 @@ void writeTag(std::string& tag, const std::string& fileName) {
     setColor(kPreview);
     // The accent only switches centre mode on; it is never written.
     settings.tagPrefix.erase(0, 1);
-    double prefix = static_cast<double>(settings.tagPrefix.size());
-    long long pad =
-        roundHalfEven((80.0 - 2.0 * prefix - static_cast<double>(tag.size()) - 2.0) / 2.0);
+    // Centred by the columns the text takes, not by its bytes.
+    double prefix = static_cast<double>(textColumns(settings.tagPrefix, charset));
+    double columns = static_cast<double>(textColumns(tag, charset));
+    long long pad = roundHalfEven((80.0 - 2.0 * prefix - columns - 2.0) / 2.0);
     tag = blanks(pad) + settings.tagPrefix + tag + " " + settings.tagPrefix;
   }
 
@@ -112,13 +120,13 @@ void writeTag(std::string& tag, const std::string& fileName) {
   }
 
   setColor(kPreview);
-  printLine(settings.title1);
-  printLine(settings.title2);
-  printLine(settings.title3);
-  printLine(settings.tagPrefix + tag);
+  printLine(settings.title1, charset);
+  printLine(settings.title2, charset);
+  printLine(settings.title3, charset);
+  printLine(settings.tagPrefix + tag, charset);
   tabTo(static_cast<int>(tabColumn));
   printLine(tearline);
-  printLine(settings.originLine);
+  printLine(settings.originLine, charset);
   if (settings.centerTag) printLine("---");
   printLine();
 }

@@ -103,7 +103,8 @@ bool listPage(Listing& listing) {
     printText(numberLabel(listing.listedCount));
     currentTag = readLine(kTagFileNumber);
     setColor(kListerLine);
-    printLine(currentTag);
+    // Each line in its own charset: only the lines shown are decoded.
+    printLine(currentTag, lineCharset(currentTag));
   } while (cursorRow() < kMenuRow);
   return true;
 }
@@ -207,7 +208,8 @@ After randomTag() {
 // From the line after the page to the end of the file, without wrapping round.
 After search(Listing& listing) {
   clearPromptArea();
-  std::string searchText = upperCased(readKeyboardLine("Search Text: "));
+  // By character, letter case folded for every letter, in the line's charset and the typed one.
+  std::string searchText = foldedText(readKeyboardLine("Search Text: "));
   setColor(kListerAfterPrompt);
   // The screen is blanked before every line read; clearing it again while nothing has been
   // drawn on it would change nothing and cost more than the search on a large file.
@@ -216,9 +218,9 @@ After search(Listing& listing) {
     if (!blank) clearScreen();
     blank = true;
     currentTag = readLine(kTagFileNumber);
-    if (!holds(upperCased(currentTag), searchText)) continue;
+    if (!holds(foldedText(currentTag), searchText)) continue;
     locate(3, 1);
-    printLine(currentTag);
+    printLine(currentTag, lineCharset(currentTag));
     printLine();
     std::string answer = upperCased(askField("Is This It [Y/N/Q]? "));
     if (answer == "Y") return After::Done;

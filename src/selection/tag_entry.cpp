@@ -6,6 +6,8 @@
 #include "selection/tagline_file.h"
 #include "settings/settings.h"
 #include "system/numbers.h"
+#include "system/run_state.h"
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -14,7 +16,8 @@ void enterTag() {
   printLine();
   setColor(kEntryAdvice);
   // Advice only: the room the prefix leaves on an 80-column line, accent and all.
-  double room = 80.0 - static_cast<double>(settings.tagPrefix.size());
+  double room = 80.0 - static_cast<double>(
+                           textColumns(settings.tagPrefix, lineCharset(settings.tagPrefix)));
   printLine("Enter your tagline on the line below (You have" + numberText(room) +
             " characters.)");
   setColor(kEntryEcho);
@@ -23,9 +26,15 @@ void enterTag() {
   // name known, out of centre mode) is this message's tag only: in the tagline file it would
   // send later callers' tags to a file of this caller's choosing.
   if (doorMode() && classifyLine(currentTag, false, true) == LineKind::Redirect) return;
+  // The line joins the file in the file's charset, so that no line of it is in two; in a file
+  // that tells none, in the terminal's. The tag itself stays as typed.
   int n = freeFileNumber();
+  openFile(settings.tagFile, n, FileMode::Input, FileAccess::Read, FileSharing::Shared);
+  Charset fileCharset = taglineFileCharset(n).value_or(runState.terminalCharset);
+  closeFile(n);
+  std::string line = convertText(currentTag, lineCharset(currentTag), fileCharset);
   openFile(settings.tagFile, n, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-  writeLine(n, currentTag);
+  writeLine(n, line);
 }
 
 }  // namespace qcar

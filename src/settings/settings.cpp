@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "console/console.h"
+#include "files/dos_path.h"
+#include "files/file_system.h"
+#include "files/file_writes.h"
 #include "files/files.h"
 #include "system/command_tail.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
 #include "system/run_state.h"
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -34,10 +38,12 @@ void openConfig(int n, FileMode mode, FileAccess access) {
     openNativeFile(runState.configPath, n, mode, access, FileSharing::Shared);
 }
 
-// A header line that begins with the accent is centred on 80 columns and loses the accent.
+// A header line that begins with the accent is centred on 80 columns and loses the accent; the
+// columns are those its characters take, accent included, in the line's own charset.
 void centreHeader(std::string& line) {
   if (line.empty() || line[0] != kGraveAccent) return;
-  long long pad = roundHalfEven((80.0 - static_cast<double>(line.size())) / 2.0);
+  double columns = static_cast<double>(textColumns(line, lineCharset(line)));
+  long long pad = roundHalfEven((80.0 - columns) / 2.0);
   if (pad < 0) raiseRunError(5);
   line = std::string(static_cast<std::size_t>(pad), ' ') + line.substr(1);
 }
@@ -110,23 +116,28 @@ std::string configFileName() {
 
 void loadSettings() {
   int n = freeFileNumber();
-  if (!openConfigWithData(n)) {
-    openConfig(n, FileMode::Output, FileAccess::Write);
-    writeLine(n, settings.title1);
-    writeLine(n, settings.title2);
-    writeLine(n, settings.title3);
-    writeLine(n, settings.tagPrefix);
-    writeLine(n, settings.tagFile);
-    closeFile(n);
-    n = freeFileNumber();
-    openConfig(n, FileMode::Input, FileAccess::Read);
+  // A run with a configuration elsewhere sweeps its folder too: the runs that write defaults
+  // there may be few and far between.
+  if (!runState.configPath.empty()) sweepFolder(folderPart(runState.configPath));
+  bool opened = openConfigWithData(n);
+  if (!opened) {
+    // The defaults, as Settings holds them, go where no file is or the file is empty; the run
+    // takes them for itself in any case, unless a file of the sysop's came there meanwhile.
+    std::string defaults;
+    for (const std::string* line : {&settings.title1, &settings.title2, &settings.title3,
+                                    &settings.tagPrefix, &settings.tagFile})
+      defaults += *line + "\r\n";
+    std::string path = runState.configPath.empty() ? nativePath("qcar.cfg") : runState.configPath;
+    if (fillIn(path, defaults) == FillIn::Found) opened = openConfigWithData(n);
   }
-  settings.title1 = readLine(n);
-  settings.title2 = readLine(n);
-  settings.title3 = readLine(n);
-  settings.tagPrefix = readLine(n);
-  settings.tagFile = readLine(n);
-  closeFile(n);
+  if (opened) {
+    settings.title1 = readLine(n);
+    settings.title2 = readLine(n);
+    settings.title3 = readLine(n);
+    settings.tagPrefix = readLine(n);
+    settings.tagFile = readLine(n);
+    closeFile(n);
+  }
 
   setColor(kStatus);
   printStatus("[Centering Titles.............]");

@@ -2,7 +2,10 @@
 // one record, put back to a new run's in one place.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -22,6 +25,14 @@ struct RunState {
   std::string givenCallerName;
   /// The caller's name that the BBS's info file beside the message gives, found by the run.
   std::string infoFileCallerName;
+  /// --charset: what the terminal takes (CP437 for a BBS's caller).
+  Charset terminalCharset = Charset::Cp437;
+  /// --tag-charset: the charset the block is written in, when given.
+  std::optional<Charset> tagCharset;
+  /// The charset the BBS's info file names for the message (Synchronet's MSGINF line 8).
+  std::optional<Charset> boardCharset;
+  /// The charset of the message's own text, when its bytes tell (found by the run).
+  std::optional<Charset> messageCharset;
 };
 
 /// The state of the run going on, or about to begin.

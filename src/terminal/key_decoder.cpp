@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "console/keys.h"
-#include "text/typed_text.h"
 #include "text/utf8.h"
 
 namespace qcar {
@@ -286,7 +285,8 @@ void KeyDecoder::ground(char32_t unit, std::int64_t nowMs, std::vector<std::stri
   } else if (unit <= 0x9F) {
     keys.emplace_back("?");  // another C1 control, which no key is
   } else {
-    keys.emplace_back(1, typedCp437Byte(unit));
+    // A letter is its UTF-8 bytes: what it is written as is for the line it goes into.
+    keys.push_back(utf8Of(unit));
   }
 }
 

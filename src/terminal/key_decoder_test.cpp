@@ -137,9 +137,9 @@ TEST(KeyDecoder, KeysThatASlowLinkSplitAreNotCommands) {
       {{{0, "\x1b"}, {300, "O"}, {600, "R"}}, {ext(Scan::F3)}},
       // Once ESC [ has come, no pause ends the sequence.
       {{{0, "\x1b[1"}, {5000, ";5"}, {60000, "A"}}, {ext(Scan::Up)}},
-      {{{0, "caf\xc3"}, {300, "\xa9!\r"}}, {"c", "a", "f", "\x82", "!", "\r"}},
-      {{{0, "\xc3"}, {900, "\xa9"}}, {"\x82"}},
-      {{{0, "\xe2"}, {2000, "\x96"}, {9000, "\x91"}}, {"\xb0"}},
+      {{{0, "caf\xc3"}, {300, "\xa9!\r"}}, {"c", "a", "f", "\xc3\xa9", "!", "\r"}},
+      {{{0, "\xc3"}, {900, "\xa9"}}, {"\xc3\xa9"}},
+      {{{0, "\xe2"}, {2000, "\x96"}, {9000, "\x91"}}, {"\xe2\x96\x91"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arrivals));
@@ -166,13 +166,13 @@ TEST(KeyDecoder, AByteThatCannotBelongEndsASequenceAndIsAKeyOfItsOwn) {
       {"\x1b[1\r", {"\r"}},
       {"\x1bO\x7f", {"\b"}},
       {"\x1b[1;\x1b[B", {ext(Scan::Down)}},   // a new Esc starts afresh
-      {"\x1b[2\xc3\xa9", {"\x82"}},            // so does a letter
+      {"\x1b[2\xc3\xa9", {"\xc3\xa9"}},          // so does a letter
       // ESC ESC: the first is the Esc key, the second may start a sequence.
       {"\x1b\x1b[A", {"\x1b", ext(Scan::Up)}},
       {"\x1b\x1b", {"\x1b", "\x1b"}},
       {"\x1b\r", {"\x1b", "\r"}},
       {"\x1b\x7f", {"\x1b", "\b"}},            // Alt-Backspace
-      {"\x1b\xc3\xa9", {"\x1b", "\x82"}},
+      {"\x1b\xc3\xa9", {"\x1b", "\xc3\xa9"}},
   };
   for (const auto& [bytes, keys] : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
@@ -304,7 +304,7 @@ TEST(KeyDecoder, EscThenAKeyThatStartsNoSequenceIsTheEscKeyThenThatKey) {
       {{{0, "\x1bP"}, {KeyDecoder::kEscapeTimeoutMs, "2"}}, {esc, "P", "2"}},
       {{{0, "\x1bP"}}, {esc, "P"}},
       {{{0, "\x1bP\x1b[A"}}, {esc, "P", ext(Scan::Up)}},
-      {{{0, "\x1bP\xc3\xa9"}}, {esc, "P", "\x82"}},
+      {{{0, "\x1bP\xc3\xa9"}}, {esc, "P", "\xc3\xa9"}},
       // What a caller's Esc costs before [, O, ], _ or P and a digit: that key and the keys of
       // the sequence or string it begins, up to a final byte, a line end or a second of quiet.
       {{{0, "\x1b[q"}}, {}},
@@ -359,7 +359,7 @@ TEST(KeyDecoder, PlainBytesAndEditingKeys) {
     EXPECT_EQ(feed(c.bytes, Charset::Cp437), c.keys);
   }
   // A letter between a CR and an LF: two Enters.
-  EXPECT_EQ(feed("\r\xc3\xa9\n"), (Keys{"\r", "\x82", "\r"}));
+  EXPECT_EQ(feed("\r\xc3\xa9\n"), (Keys{"\r", "\xc3\xa9", "\r"}));
   EXPECT_EQ(feed("\r\x82\n", Charset::Cp437), (Keys{"\r", "\x82", "\r"}));
 }
 
@@ -367,16 +367,18 @@ TEST(KeyDecoder, CrLfSplitAcrossFeedsIsOneEnter) {
   EXPECT_EQ(decode({{0, "\r"}, {1000, "\n"}}), Keys{"\r"});
 }
 
-TEST(KeyDecoder, Utf8LettersBecomeTheirCp437Byte) {
+// A letter is one key of its own UTF-8 bytes, whatever it is: the line it goes into decides how
+// it is stored. Only C1 controls, which no key is, become "?".
+TEST(KeyDecoder, Utf8LettersAreTheirOwnBytes) {
   const BytesCase cases[] = {
-      {"\xc3\xa9", {"\x82"}},              // é is 130
-      {"\xe2\x96\x91", {"\xb0"}},          // ░
-      {"\xc2\xa0", {"\xff"}},              // no-break space
-      {"\xe2\x82\xac", {"?"}},             // € has no CP437 form
-      {"\xf0\x9f\x98\x80", {"?"}},         // nor has an emoji
-      {"\xe2\x99\xaa", {"?"}},             // ♪ is shown by 13 only: it must not be Enter
-      {"\xe2\x8c\x82", {"?"}},             // ⌂ by 127 only: it must not be Backspace
-      {"\xc2\x85", {"?"}},                 // a C1 control that is no key
+      {"\xc3\xa9", {"\xc3\xa9"}},              // é
+      {"\xe2\x96\x91", {"\xe2\x96\x91"}},      // ░
+      {"\xc2\xa0", {"\xc2\xa0"}},              // no-break space
+      {"\xe2\x82\xac", {"\xe2\x82\xac"}},      // €, which CP437 lacks
+      {"\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}},  // an emoji
+      {"\xe2\x99\xaa", {"\xe2\x99\xaa"}},      // ♪, never Enter
+      {"\xe2\x8c\x82", {"\xe2\x8c\x82"}},      // ⌂, never Backspace
+      {"\xc2\x85", {"?"}},                     // a C1 control that is no key
   };
   for (const BytesCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));

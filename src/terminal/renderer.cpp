@@ -11,7 +11,9 @@
 
 #include "system/numbers.h"
 #include "terminal/ansi_colours.h"
+#include "text/char_width.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qcar {
 namespace {
@@ -31,8 +33,11 @@ int terminalRows(const TerminalProfile& profile) { return profile.rows >= 1 ? pr
 // The rows of the screen the terminal shows: all 25, or as many as it has.
 int rowsShown(const TerminalProfile& profile) { return std::min(terminalRows(profile), kRows); }
 
-// Byte 0 shows as a blank in both character sets.
-bool isBlank(const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; }
+bool isBlank(const Cell& cell) { return cell.ch == U' '; }
+
+// The left half of a character two columns wide.
+// No character below U+1100 is wide: the box drawings and Latin letters need no look-up.
+bool isWide(const Cell& cell) { return cell.ch >= 0x1100 && columnWidth(cell.ch) == 2; }
 
 // A blank looks the same whatever its foreground: only its background shows.
 bool looksSame(const Cell& a, const Cell& b) {
@@ -40,21 +45,21 @@ bool looksSame(const Cell& a, const Cell& b) {
   return a == b;
 }
 
-void appendGlyph(std::string& out, unsigned char ch, Charset charset) {
-  if (charset == Charset::Utf8)
-    out += cp437ToUtf8(ch);
-  else
-    out += static_cast<char>(bbsGlyph(ch));
+// A UTF-8 terminal is sent the character, which fills both halves of a wide one; a CP437 one a
+// byte a cell, a blank for the right half.
+void appendGlyph(std::string& out, char32_t ch, Charset charset) {
+  if (charset == Charset::Utf8) {
+    if (ch != kWideRightHalf) appendUtf8(out, ch);
+  } else {
+    out += static_cast<char>(ch == kWideRightHalf ? ' ' : cp437CellByte(ch));
+  }
 }
 
-std::size_t glyphSize(unsigned char ch, Charset charset) {
-  static const std::array<std::uint8_t, 256> kUtf8Sizes = [] {
-    std::array<std::uint8_t, 256> sizes{};
-    for (int b = 0; b < 256; ++b)
-      sizes[b] = static_cast<std::uint8_t>(cp437ToUtf8(static_cast<unsigned char>(b)).size());
-    return sizes;
-  }();
-  return charset == Charset::Utf8 ? kUtf8Sizes[ch] : 1;
+std::size_t glyphSize(char32_t ch, Charset charset) {
+  if (charset == Charset::Cp437) return 1;
+  if (ch < 0x80) return 1;
+  if (ch == kWideRightHalf) return 0;
+  return ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
 }
 
 // A cursor move of n places: CUU, CUD, CUF or CUB by the final byte; one place needs no number.
@@ -255,6 +260,11 @@ class FrameDrawer {
   // of them then looks as the next screen has it; kNever when one would not.
   std::size_t throughCost(const State& s, int r, int from, int to) const {
     if (!s.pen.known()) return kNever;
+    // A UTF-8 terminal writes a wide character whole: the way through may neither begin on its
+    // right half nor end between its halves.
+    if (profile_.charset == Charset::Utf8 && from < to &&
+        (next_.cell(r, from).ch == kWideRightHalf || isWide(next_.cell(r, to - 1))))
+      return kNever;
     std::size_t cost = 0;
     for (int c = from; c < to; ++c) {
       const Cell& cell = next_.cell(r, c);
@@ -330,7 +340,7 @@ class FrameDrawer {
     const Cell& cell = next_.cell(r, c);
     if (!isBlank(cell)) {
       s.out += colours(s.pen, cell.foreground, cell.background, profile_);
-      s.pen = {cell.foreground, cell.background};
+      s.pen = {static_cast<int>(cell.foreground), static_cast<int>(cell.background)};
       return;
     }
     if (s.pen.known() && s.pen.background == cell.background) return;
@@ -342,7 +352,7 @@ class FrameDrawer {
       break;
     }
     s.out += colours(s.pen, foreground, cell.background, profile_);
-    s.pen = {foreground, cell.background};
+    s.pen = {foreground, static_cast<int>(cell.background)};
   }
 
   void put(State& s, int r, int c) {
@@ -350,6 +360,11 @@ class FrameDrawer {
     penFor(s, r, c);
     appendGlyph(s.out, next_.cell(r, c).ch, profile_.charset);
     shown(r, c) = next_.cell(r, c);
+    // On a UTF-8 terminal a wide character fills its right half too.
+    if (profile_.charset == Charset::Utf8 && isWide(next_.cell(r, c)) && c < kColumns) {
+      ++c;
+      shown(r, c) = next_.cell(r, c);
+    }
     if (c < kColumns)
       s.cursor.column = c + 1;
     else if (profile_.privateModes)
@@ -387,6 +402,11 @@ class FrameDrawer {
       if (looksSame(shown(r, c), cell)) continue;
       // A glyph in a cell that may not be written cannot be shown; a blank can, by erasing.
       if (!writable(r, c) && !isBlank(cell)) continue;
+      // A UTF-8 terminal draws a wide character from its left half.
+      if (profile_.charset == Charset::Utf8 && cell.ch == kWideRightHalf && c > 1) {
+        if (changed.empty() || changed.back() != c - 1) changed.push_back(c - 1);
+        continue;
+      }
       changed.push_back(c);
     }
     if (changed.empty()) return;

@@ -71,7 +71,7 @@ TEST(RenderFrame, ReplayedFramesShowTheModel) {
       [](ScreenModel& m) {
         m.setColor(7, 0);
         m.locate(18, 1);
-        for (int b = 0; b < 256; ++b) m.putGlyph(static_cast<unsigned char>(b));
+        for (int b = 0; b < 256; ++b) m.putGlyph(cp437ToUnicode(static_cast<unsigned char>(b)));
       },
       [](ScreenModel& m) {
         m.locate(3, 80);
@@ -137,7 +137,7 @@ TEST(RenderFrame, RandomScreensComeOutRightOnEveryTerminal) {
             std::string text;
             for (int n = pick(pick(2) ? 12 : 90); n > 0; --n)
               text += glyphs[static_cast<std::size_t>(pick(static_cast<int>(glyphs.size())))];
-            for (unsigned char ch : text) model.putGlyph(ch);
+            for (unsigned char ch : text) model.putGlyph(cp437ToUnicode(ch));
           }
         }
       }
@@ -249,11 +249,78 @@ TEST(RenderFrame, ColoursFollowTheProfile) {
   }
 }
 
+// Rows of UTF-8 text, wide characters among them, drawn and overwritten half by half: every
+// terminal shows each cell right, a wide character in both its cells, and nothing after it on
+// the row moves.
+TEST(RenderFrame, WideCharactersTakeTwoCellsOnEveryTerminal) {
+  const std::vector<std::function<void(ScreenModel&)>> steps = {
+      [](ScreenModel& m) { m.printLine("日本語 and 😀 emoji, café", Charset::Utf8); },
+      [](ScreenModel& m) {
+        m.setColor(14, 1);
+        m.locate(2, 78);
+        m.printText("x漢字", Charset::Utf8);  // the second one starts the next row
+      },
+      [](ScreenModel& m) {
+        m.setColor(7, 0);
+        m.locate(1, 2);
+        m.printText("Z", Charset::Utf8);  // the right half of 日: its left half goes too
+      },
+      [](ScreenModel& m) {
+        m.locate(1, 5);
+        m.printText("Y", Charset::Utf8);  // the left half of 語
+      },
+      [](ScreenModel& m) {
+        m.locate(5, 1);
+        m.printText("ｗｉｄｅ ｔｅｘｔ " + std::string("—“quoted”…"), Charset::Utf8);
+      },
+      [](ScreenModel& m) {
+        m.locate(5, 3);
+        m.printText("中", Charset::Utf8);  // over a wide one's right and the next one's left
+      },
+      [](ScreenModel& m) { m.printLine(); },
+  };
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    const TerminalProfile& profile = setup.profile;
+    TestTerminal terminal(profile, setup.habit);
+    ScreenModel model;
+    std::optional<ScreenModel> shown;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      steps[i](model);
+      Frame frame = renderFrame(shown ? &*shown : nullptr, model, profile);
+      terminal.play(frame.bytes);
+      expectShows(terminal, frame);
+      // A second way to the same screen, from nothing.
+      TestTerminal afresh(profile, setup.habit);
+      Frame whole = renderFrame(nullptr, model, profile);
+      afresh.play(whole.bytes);
+      expectShows(afresh, whole);
+      shown = frame.shown;
+    }
+  }
+  ScreenModel m;
+  m.printText("日本語 and", Charset::Utf8);
+  EXPECT_EQ(m.cell(1, 1).ch, U'日');
+  EXPECT_EQ(m.cell(1, 2).ch, kWideRightHalf);
+  EXPECT_EQ(m.cell(1, 8).ch, U'a');
+  EXPECT_EQ(m.cursorColumn(), 11);
+  m.locate(1, 2);
+  m.printText("Z");
+  EXPECT_EQ(m.rowCharacters(1).substr(0, 5), " Z本");
+  // The BBS profile sends one byte a cell: a stand-in and a blank for a wide character.
+  ScreenModel wide;
+  wide.printText("日a", Charset::Utf8);
+  std::string sent = renderFrame(nullptr, wide, kBbsProfile).bytes;
+  EXPECT_NE(sent.find("? a"), std::string::npos) << sent;
+  EXPECT_NE(renderFrame(nullptr, wide, kModernProfile).bytes.find("日a"), std::string::npos);
+}
+
 // Cell bytes below 32 go out as glyphs or stand-ins; the only control bytes sent are the
 // renderer's own moves (CR, LF) and the bell.
 TEST(RenderFrame, ControlBytesNeverGoOutRaw) {
   ScreenModel model;
-  for (int b = 0; b < 256; ++b) model.putGlyph(static_cast<unsigned char>(b));
+  for (int b = 0; b < 256; ++b) model.putGlyph(cp437ToUnicode(static_cast<unsigned char>(b)));
   model.beep();
   for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
     SCOPED_TRACE(setup.name);

@@ -113,7 +113,7 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
   const Row rows[] = {
       {"hi\r\n\x1b[Aab", {"h", "i", "\r", extendedKey(Scan::Up), "a", "b"}},
       {"x\x1b", {"x", "\x1b"}},  // a lone Esc at the end is still the Esc key
-      {"\xc3\xa9", {"\x82"}},
+      {"\xc3\xa9", {"\xc3\xa9"}},
       {"", {}},
   };
   for (const Row& r : rows) {
@@ -159,7 +159,7 @@ TEST(Terminal, KeysSplitByPausesOnTheWay) {
       {"Esc, then [A half a second later", {{0, "\x1b"}, {500, "[A"}}, {extendedKey(Scan::Up)}},
       {"Esc, then [A a second and a half later", {{0, "\x1b"}, {1500, "[A"}}, {"\x1b", "[", "A"}},
       {"ESC [, then A five seconds later", {{0, "\x1b["}, {5000, "A"}}, {extendedKey(Scan::Up)}},
-      {"a letter's two bytes three seconds apart", {{0, "\xc3"}, {3000, "\xa9"}}, {"\x82"}},
+      {"a letter's two bytes three seconds apart", {{0, "\xc3"}, {3000, "\xa9"}}, {"\xc3\xa9"}},
       {"a title string whose end never comes", {{0, "\x1b]0;title"}, {1200, "x"}}, {"x"}},
       {"a title string whose end comes in time", {{0, "\x1b]0;ti"}, {900, "tle\x07x"}}, {"x"}},
   };

@@ -25,8 +25,15 @@ expect_eq "missing file: created" "$(bytes_of "$E2E_DIR/kept/node1.cfg")" \
 expect_tag "missing file" "A quip from the node"
 modes_unchanged
 
-# An empty file is filled in the same way; a filled one is read, relative to the run's folder.
+# An empty file that nobody has touched for a while is filled in the same way; one emptied a
+# moment ago may be in the middle of being saved, and is left as it is while the run takes the
+# defaults; a filled one is read, relative to the run's folder.
 : >"$E2E_DIR/kept/empty.cfg"
+start_qcar "--config=../kept/empty.cfg"
+expect_eq "just emptied: status" "$(wait_end)" 0
+expect_eq "just emptied: row 5" "$(screen_row 5)" "... A quip from the node"
+expect_eq "just emptied: left" "$(wc -c <"$E2E_DIR/kept/empty.cfg")" 0
+touch -d '-1 hour' "$E2E_DIR/kept/empty.cfg"
 start_qcar "--config=../kept/empty.cfg"
 expect_eq "empty file: status" "$(wait_end)" 0
 expect_eq "empty file: filled" "$(wc -c <"$E2E_DIR/kept/empty.cfg")" 28
@@ -102,12 +109,16 @@ expect_eq "a name: status" "$(wait_end)" 0
 expect_eq "a name: row 5" "$(screen_row 5)" "... Thanks for reading, Ann!"
 expect_tag "a name" "Thanks for reading, Ann!"
 
-# The locale here is UTF-8, and so is the name: it is written in CP437 and shown as typed.
+# The locale here is UTF-8, and so is the name: an ASCII tagline takes the name's charset, and
+# the name is shown as typed.
 printf '@LN@, @N@.\r\n' >"$work/TAGLINES"
 start_qcar "--caller=Zoë Brontë"
 expect_eq "UTF-8 name: status" "$(wait_end)" 0
 expect_eq "UTF-8 name: row 5" "$(screen_row 5)" "... Brontë, Zoë Brontë."
-expect_tag "UTF-8 name" $'Bront\x89, Zo\x89 Bront\x89.'
+expect_tag "UTF-8 name" 'Brontë, Zoë Brontë.'
+# For a BBS's caller (CP437) the same name goes in as CP437.
+(cd "$work" && "$QCAR" --charset=cp437 "--caller=Zoë Brontë" </dev/null >/dev/null)
+expect_tag "UTF-8 name, CP437 run" $'Bront\x89, Zo\x89 Bront\x89.'
 
 # A name with escape sequences, control bytes, markers and switches of its own: none of them
 # act, on the terminal or in the tag.

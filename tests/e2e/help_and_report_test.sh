@@ -34,7 +34,7 @@ start_qcar --frobnicate
 expect_eq "exit status" "$(wait_end)" 64
 
 # Each refusal names what is wrong, then gives the usage line, which names every option.
-usage="usage: qcar [-h|--help] [--version] [--charset=auto|utf8|cp437] [--idle=SECONDS] [--config=FILE] [--caller=NAME] [--door] [--message=FILE] [--] [/SWITCH...]"
+usage="usage: qcar [-h|--help] [--version] [--charset=auto|utf8|cp437] [--tag-charset=cp437|utf8] [--idle=SECONDS] [--config=FILE] [--caller=NAME] [--door] [--message=FILE] [--] [/SWITCH...]"
 refused() {  # expected first line, arguments...
   local expected=$1 status=0
   shift

@@ -56,14 +56,22 @@ release_lock() {
 own_mounts() {
   if [ -z "${QCAR_OWN_MOUNTS:-}" ]; then
     # Root mounts in a mount namespace of its own; anyone else in a user namespace too, where
-    # they are root over their own mounts and nothing else.
-    local as=(-m)
+    # they are root over their own mounts and nothing else. In a chroot the root is no mount
+    # point, so every mount cannot be made private there (nor may a user namespace be made):
+    # the mounts keep their propagation, the one holding the test's folder is made a slave if
+    # it can be, and the test's own mounts are taken down at its end as always.
+    local as=(-m) propagation=private
     [ "$(id -u)" = 0 ] || as=(-r -m)
-    unshare "${as[@]}" --propagation private true 2>/dev/null ||
+    unshare "${as[@]}" --propagation private true 2>/dev/null || propagation=unchanged
+    unshare "${as[@]}" --propagation "$propagation" true 2>/dev/null ||
       skip "no mount namespace of our own (unshare ${as[*]})"
     cleanup
     trap - EXIT
-    QCAR_OWN_MOUNTS=1 exec unshare "${as[@]}" --propagation private bash "$0" "$QCAR"
+    QCAR_OWN_MOUNTS=$propagation exec unshare "${as[@]}" --propagation "$propagation" \
+      bash "$0" "$QCAR"
+  elif [ "$QCAR_OWN_MOUNTS" = unchanged ]; then
+    mount --make-rslave "$(findmnt -n -o TARGET -T "$E2E_DIR" 2>/dev/null || echo /)" \
+      2>/dev/null || true
   fi
 }
 

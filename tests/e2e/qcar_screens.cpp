@@ -45,6 +45,7 @@
 #include "terminal/ansi_colours.h"
 #include "terminal/renderer.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -130,9 +131,11 @@ int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::st
       for (int c = 1; c <= 80; ++c) {
         const Cell& cell = shown->cell(r + up, c);
         Seen& s = cells[(r - 1) * 80 + (c - 1)];
-        unsigned char ch =
-            profile.charset == qcar::Charset::Utf8 ? cell.ch : qcar::bbsGlyph(cell.ch);
-        s.glyph = qcar::cp437ToUtf8(ch);
+        if (profile.charset == qcar::Charset::Utf8)
+          s.glyph = cell.ch == qcar::kWideRightHalf ? "" : qcar::utf8Of(cell.ch);
+        else
+          s.glyph = qcar::cp437ToUtf8(
+              cell.ch == qcar::kWideRightHalf ? ' ' : qcar::cp437CellByte(cell.ch));
         s.foreground = cell.foreground;
         s.background = cell.background;
         // The cell the BBS profile never writes, where a terminal that wraps at once would

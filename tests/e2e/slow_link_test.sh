@@ -52,12 +52,12 @@ wait_for "café!"
 keys Enter
 expect_eq "exit status" "$(wait_end)" 0
 expect_eq "tagline file" "$(od -An -tx1 "$work/TAGLINES" | tr -d ' \n')" \
-  "$(printf 'Old quip\r\ncaf\202!\r\n' | od -An -tx1 | tr -d ' \n')"
+  "$(printf 'Old quip\r\ncaf\303\251!\r\n' | od -An -tx1 | tr -d ' \n')"
 
 # The same through a pipe.
 printf 'Old quip\r\n' >"$work/TAGLINES"
 (cd "$work" && (printf 'caf\303'; sleep 0.3; printf '\251!\n') | "$QCAR" --charset=utf8 /INPUT >/dev/null)
 expect_eq "piped tagline file" "$(od -An -tx1 "$work/TAGLINES" | tr -d ' \n')" \
-  "$(printf 'Old quip\r\ncaf\202!\r\n' | od -An -tx1 | tr -d ' \n')"
+  "$(printf 'Old quip\r\ncaf\303\251!\r\n' | od -An -tx1 | tr -d ' \n')"
 
 finish

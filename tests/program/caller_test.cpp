@@ -26,7 +26,7 @@ TEST_F(CallerRun, NameLinesAreChosenOnlyWhenTheNameIsKnown) {
   setCallerName("Ann Lee");
   EXPECT_EQ(chosenOver(20), (std::set<std::string>{"Plain quip", "Hi Ann!", "Bye Lee."}));
   // Blanks only, or nothing printable, is no name.
-  setCallerName(cleanCallerName(" \x01\r\n ", Charset::Cp437));
+  setCallerName(cleanCallerName(" \x01\r\n "));
   EXPECT_EQ(chosenOver(20), (std::set<std::string>{"Plain quip"}));
 }
 
@@ -82,7 +82,7 @@ TEST_F(CallerRun, OddBytesInTheNameNeverReachTheTagOrTheScreenAsControls) {
   };
   writeFile("TAGLINES", "[@N@]\r\n");
   for (const auto& c : cases) {
-    setCallerName(cleanCallerName(c.given, c.charset));
+    setCallerName(cleanCallerName(c.given));
     run();
     EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("[" + c.written + "]")) << c.what;
     EXPECT_EQ(row(5), "... [" + c.written + "]") << c.what;

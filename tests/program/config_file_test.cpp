@@ -27,7 +27,10 @@ TEST_F(ConfigFileRun, AMissingOrEmptyFileIsCreatedThereAndTheRestStaysHere) {
   setConfigFile("conf/node1.cfg");
   for (bool emptyFirst : {false, true}) {
     std::filesystem::remove("conf/node1.cfg");
-    if (emptyFirst) writeFile("conf/node1.cfg", "");
+    if (emptyFirst) {
+      writeFile("conf/node1.cfg", "");
+      ageFile("conf/node1.cfg");
+    }
     run();
     EXPECT_EQ(readFile("conf/node1.cfg"), kDefaultConfig);
     EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("From the run's folder"));

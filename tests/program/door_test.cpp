@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program/program_harness.h"
+#include "support/faulty_disk.h"
 
 namespace qcar::testing {
 namespace {
@@ -102,6 +103,46 @@ TEST_F(DoorRun, AnotherFileTakesOnlyPlainNamesInTheTaglineFolder) {
   }
   run("/MENU", anotherFile({"../DOOR.SYS", "other.tag"}, "T3\r"));
   EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Other 3"));
+}
+
+// Someone who may write into the tagline folder swaps its names for links that lead out of it,
+// at every moment of a run that takes a file there: what was checked is what is listed and
+// chosen, or nothing is; never a line of the file outside.
+TEST_F(DoorRun, AnotherFileHoldsWhatItCheckedWhateverIsSwappedMeanwhile) {
+  auto restore = [] {
+    for (const char* name : {"tags/in.tag", "tags/other.tag"}) std::filesystem::remove(name);
+    std::filesystem::create_symlink("other.tag", "tags/in.tag");
+    writeFile("tags/other.tag", numberedLines(41, "Other "));
+  };
+  for (const char* answer : {"in.tag", "other.tag"}) {
+    for (const char* then : {"T3\r", "R"}) {
+      int looks = 0;
+      {
+        FaultyDisk disk;
+        disk.beforeLook = [&looks] { ++looks; };
+        run("/MENU", anotherFile({answer}, then));
+      }
+      ASSERT_GT(looks, 10);
+      for (int look = 1; look <= looks; ++look) {
+        SCOPED_TRACE(std::string(answer) + " then " + then + ", swapped at look " +
+                     std::to_string(look));
+        restore();
+        FaultyDisk disk;
+        int seen = 0;
+        disk.beforeLook = [&] {
+          if (++seen != look) return;
+          for (const char* name : {"tags/in.tag", "tags/other.tag"}) {
+            std::filesystem::remove(name);
+            std::filesystem::create_symlink("../other.tag", name);  // the node's SECRET lines
+          }
+        };
+        run("/MENU", anotherFile({answer}, then));
+        EXPECT_EQ(rowHolding("SECRET"), 0);
+        EXPECT_EQ(readFile("THETAG.TXT").find("SECRET"), std::string::npos);
+      }
+    }
+  }
+  restore();
 }
 
 TEST_F(DoorRun, ATaglineFileInTheCurrentFolderOffersNoOtherFile) {

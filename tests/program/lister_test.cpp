@@ -112,7 +112,7 @@ TEST_F(ListerRun, FirstPageAndMenuOfA45LineFile) {
     expectFrame(r, 74, 79);
   }
   EXPECT_EQ(row(24), kTitle);
-  EXPECT_EQ(screen().cell(24, 38).ch, 0x9F);
+  EXPECT_EQ(screen().cell(24, 38).ch, cp437ToUnicode(0x9F));
   expectFrame(24, 1, 1);
   expectColours(24, 2, 78, kListerTitle.foreground, kListerTitle.background);
   expectFrame(24, 79, 79);

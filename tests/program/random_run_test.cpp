@@ -82,7 +82,7 @@ TEST_F(RandomRun, BannerStandsOnRowsOneToFour) {
   EXPECT_EQ(row(2), "\xBA Quipcarouselle v1.06(\x9F)        \xBA");
   EXPECT_EQ(row(3), "\xBA" + std::string(32, ' ') + "\xBA");
   EXPECT_EQ(row(4), "\xC8" + std::string(32, '\xCD') + "\xBC");
-  EXPECT_EQ(screen().cell(2, 24).ch, 0x9F);
+  EXPECT_EQ(screen().cell(2, 24).ch, cp437ToUnicode(0x9F));
   for (int r = 1; r <= 4; ++r) {
     EXPECT_EQ(screen().cell(r, 34).foreground, kBannerBorder.foreground) << r;
     EXPECT_EQ(screen().cell(r, 1).foreground, kBannerBorder.foreground) << r;
@@ -317,8 +317,8 @@ TEST_F(RandomRun, ControlBytesGoToTheFileAndShowAsGlyphs) {
   writeFile("TAGLINES", "Esc \x1b[2J and \x01\x02\x0e\x15 glyphs\r\n");
   run();
   EXPECT_EQ(readFile("THETAG.TXT"), defaultTag("Esc \x1b[2J and \x01\x02\x0e\x15 glyphs"));
-  EXPECT_EQ(screen().cell(5, 9).ch, 0x1b);
-  EXPECT_EQ(screen().cell(5, 18).ch, 0x01);
+  EXPECT_EQ(screen().cell(5, 9).ch, cp437ToUnicode(0x1b));
+  EXPECT_EQ(screen().cell(5, 18).ch, cp437ToUnicode(0x01));
 }
 
 // The collections of the BBS days, as real-world input: every run ends well.

@@ -96,10 +96,9 @@ TEST_P(Screens, TheWayOutPutsTheCursorUnderTheScreen) {
   for (int r = 1; r + up <= rows; ++r)
     for (int c = 1; c <= 80; ++c) {
       const Cell& cell = last.cell(r + up, c);
-      bool blank = cell.ch == ' ' || cell.ch == 0;
+      bool blank = cell.ch == ' ';
       char32_t glyph = terminal.at(r, c).glyph;
-      char32_t meant = setup().profile.charset == Charset::Utf8 ? cp437ToUnicode(cell.ch)
-                                                                : bbsGlyph(cell.ch);
+      char32_t meant = glyphSentFor(cell.ch, setup().profile.charset);
       // The one cell the BBS profile never writes, where a terminal that wraps at once would
       // scroll.
       if (!blank && setup().profile.wrapsAtOnce && terminal.lastCell(r + up, c)) continue;

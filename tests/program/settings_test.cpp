@@ -18,7 +18,11 @@ TEST_F(SettingsRun, AMissingOrEmptyConfigurationIsCreatedWithTheDefaults) {
   writeFile("TAGLINES", "Cats make poor typists.\r\n");
   for (bool emptyFirst : {false, true}) {
     std::filesystem::remove("qcar.cfg");
-    if (emptyFirst) writeFile("qcar.cfg", "");
+    // An empty one that nobody has touched for a while: not one being saved.
+    if (emptyFirst) {
+      writeFile("qcar.cfg", "");
+      ageFile("qcar.cfg");
+    }
     run();
     EXPECT_EQ(readFile("qcar.cfg"), kDefaultConfig);
     EXPECT_EQ(readFile("qcar.cfg").size(), 28u);

@@ -40,7 +40,10 @@ TEST_F(WrittenFiles, LinksNamedLikeTheFilesAreReplacedNeverWrittenThrough) {
     for (const std::string& name : folderEntries())
       if (name != "sysop") std::filesystem::remove(name);
     writeFile("TAGLINES", "Cats make poor typists.\r\n");
-    if (c.victim) writeFile("sysop/file", c.victim);
+    if (c.victim) {
+      writeFile("sysop/file", c.victim);
+      ageFile("sysop/file");  // an empty qcar.cfg untouched for a while gets the defaults
+    }
     if (c.link == Link::Hard)
       std::filesystem::create_hard_link("sysop/file", c.name);
     else
@@ -154,6 +157,92 @@ TEST_F(WrittenFiles, AnOldTagThatCannotBeRemovedEndsIn75BeforeAnythingElse) {
     EXPECT_EQ(row(6), "Error Occured: Error number 75.") << tail;  // under the banner
     EXPECT_FALSE(fileExists("qcar.cfg")) << tail;
     EXPECT_TRUE(fileExists("thetag.txt/inside")) << tail;
+  }
+}
+
+TEST_F(WrittenFiles, AnOldTagTheFolderWillNotLetGoEndsIn75) {
+  // A removal refused, as in a folder of another user's with the sticky bit: the report, and
+  // nothing read or made.
+  writeFile("TAGLINES", "Cats make poor typists.\r\n");
+  writeFile("THETAG.TXT", defaultTag("For the caller before"));
+  for (int refusal : {EACCES, EPERM, EROFS}) {
+    SCOPED_TRACE(refusal);
+    struct RefusingRemoval : FaultyDisk {
+      int unlink(const char* path) override {
+        if (std::string_view(path) == "THETAG.TXT") {
+          errno = failure;
+          return -1;
+        }
+        return FaultyDisk::unlink(path);
+      }
+      int failure = 0;
+    } disk;
+    disk.failure = refusal;
+    run();
+    EXPECT_EQ(reportedError(), 75);
+    EXPECT_EQ(row(6), "Error Occured: Error number 75.");
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"TAGLINES", "THETAG.TXT"}));
+  }
+}
+
+TEST_F(WrittenFiles, AReadOnlyConfigurationIsReadButNeverReplaced) {
+  // As its owner sees it, who is not root: a filled one is read, an empty one is refused with
+  // 75 and stays as it was.
+  writeFile("TAGLINES", "Cats make poor typists.\r\n");
+  const struct {
+    const char* config;
+    int error;
+  } cases[] = {
+      {"NO\r\nNO\r\nNO\r\n>> \r\nTAGLINES.\r\n", 0},
+      {"", 75},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("qcar.cfg");
+    writeFile("qcar.cfg", c.config);
+    ageFile("qcar.cfg");
+    std::filesystem::permissions("qcar.cfg", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+    FaultyDisk disk;
+    disk.asOwner = true;
+    run();
+    EXPECT_EQ(reportedError(), c.error) << c.config;
+    EXPECT_EQ(readFile("qcar.cfg"), c.config);
+    EXPECT_EQ(std::filesystem::status("qcar.cfg").permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    if (c.error == 0) {
+      EXPECT_EQ(readFile("THETAG.TXT"), " \r>> Cats make poor typists.\r\n--- QCAR v1.6 [R]\r\n\r\n");
+    }
+  }
+}
+
+TEST_F(WrittenFiles, EveryFolderWithATemporaryIsSweptByALaterRun) {
+  // Temporaries of killed writers, stale and unlocked, in the node folder, the --config folder
+  // and the message's folder; and a fresh one, whose writer may still be at work, in each.
+  std::filesystem::create_directories("conf");
+  std::filesystem::create_directories("temp");
+  writeFile("conf/node1.cfg", kDefaultConfig);
+  writeFile("TAGLINES", "Cats make poor typists.\r\n");
+  writeFile("temp/MSGTMP", "Hi\r\n");
+  const std::vector<std::string> folders = {".", "conf", "temp"};
+  for (const std::string& folder : folders) {
+    writeFile(folder + "/.qcar-THETAG.TXT-0badf00d.tmp", "stale");
+    ageFile(folder + "/.qcar-THETAG.TXT-0badf00d.tmp");
+    writeFile(folder + "/.qcar-THETAG.TXT-0000beef.tmp", "fresh");
+    writeFile(folder + "/.qcar-not-ours.tmp", "not a name qcar makes");
+    ageFile(folder + "/.qcar-not-ours.tmp");
+  }
+  setConfigFile("conf/node1.cfg");
+  setMessageFile("temp/MSGTMP");
+  run();
+  EXPECT_EQ(reportedError(), 0);
+  EXPECT_EQ(readFile("temp/MSGTMP"), "Hi\r\n" + defaultTag("Cats make poor typists."));
+  for (const std::string& folder : folders) {
+    std::vector<std::string> left;
+    for (const std::string& name : folderEntries(folder))
+      if (name.starts_with(".qcar-")) left.push_back(name);
+    EXPECT_EQ(left, (std::vector<std::string>{".qcar-THETAG.TXT-0000beef.tmp", ".qcar-not-ours.tmp"}))
+        << folder;
   }
 }
 

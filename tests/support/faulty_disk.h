@@ -7,12 +7,22 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "files/file_system.h"
 
 namespace qcar::testing {
+
+/// Whether the file open on this descriptor is the one this name names now.
+inline bool namesFile(const std::string& name, int fd) {
+  struct stat named, open;
+  return ::stat(name.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
 
 /// The file system of the file code for the life of the object; what it is not told to fail
 /// goes to the real one, in the test's folder.
@@ -26,6 +36,9 @@ class FaultyDisk : public FileSystem {
   /// Bytes the disk still takes: a write that needs more writes what fits, as a full disk
   /// does, and the next one fails with ENOSPC. Negative: no limit.
   std::int64_t room = -1;
+  /// When set, room counts only the writes to this file (by its name in the test's folder):
+  /// the records and temporaries beside it take none.
+  std::string roomOnlyFor;
   /// Every write fails with this errno (EIO); 0: none.
   int writeError = 0;
   /// A write takes at most this many bytes; 0: all it is given.
@@ -43,11 +56,22 @@ class FaultyDisk : public FileSystem {
   /// Every call that a signal can interrupt (all but close and the locks, which never wait
   /// here) is interrupted once (EINTR) before it is let through.
   bool interrupting = false;
+  /// Files are refused as an ordinary user who owns them is refused: one whose mode lets its
+  /// owner not write is not to be written, even by root.
+  bool asOwner = false;
+  /// What another program's open of a file for writing says to writersElsewhere: 1 (one is
+  /// open), 0 (none), or -1 (the system cannot tell, as without leases).
+  int otherWriters = 0;
+  /// The time of day that files' ages are reckoned by; none: the real one.
+  std::optional<std::chrono::system_clock::time_point> wallTime;
   /// Called every time a read finds the end of a file, with the file's descriptor.
   std::function<void(int fd)> atEnd;
   /// Called before every call that may change what the disk holds (an open that may create,
   /// a write, a cut, a rename, a removal): the moments at which a run may be killed.
   std::function<void()> beforeChange;
+  /// Called before every call that looks a name up (opens, looks at a path, lists a folder,
+  /// resolves links): the moments at which another program may swap what a name names.
+  std::function<void()> beforeLook;
   /// Called at every pause of a wait for a lock, once the disk's clock has moved on.
   std::function<void()> atPause;
   /// How long the waits for locks have paused, by the disk's clock (which moves only then).
@@ -58,11 +82,51 @@ class FaultyDisk : public FileSystem {
   std::int64_t bytesRead = 0;
 
   int open(const char* path, int flags, mode_t mode) override {
+    looking();
     if (interrupted()) return -1;
     bool writes = (flags & (O_CREAT | O_TRUNC)) || (flags & O_ACCMODE) != O_RDONLY;
     if (flags & (O_CREAT | O_TRUNC)) changing();
     if (refusal && writes) return fail(refusal);
+    if (writes && (flags & O_ACCMODE) != O_RDONLY && ownerMayNotWrite(path)) return fail(EACCES);
     return FileSystem::open(path, flags, mode);
+  }
+  int openAt(int folder, const char* name, int flags, mode_t mode) override {
+    looking();
+    return FileSystem::openAt(folder, name, flags, mode);
+  }
+  int status(const char* path, struct stat* st) override {
+    looking();
+    return FileSystem::status(path, st);
+  }
+  int linkStatus(const char* path, struct stat* st) override {
+    looking();
+    return FileSystem::linkStatus(path, st);
+  }
+  int realPath(const char* path, std::string& resolved) override {
+    looking();
+    return FileSystem::realPath(path, resolved);
+  }
+  int listFolder(const char* path, std::vector<std::string>& names) override {
+    looking();
+    return FileSystem::listFolder(path, names);
+  }
+  int access(const char* path, int how) override {
+    looking();
+    if ((how & W_OK) && ownerMayNotWrite(path)) return fail(EACCES);
+    return FileSystem::access(path, how);
+  }
+  int link(const char* from, const char* to) override {
+    changing();
+    if (interrupted()) return -1;
+    if (refusal) return fail(refusal);
+    return FileSystem::link(from, to);
+  }
+  int writersElsewhere(int fd) override {
+    if (otherWriters >= 0 && FileSystem::writersElsewhere(fd) == 1) return 1;
+    return otherWriters;
+  }
+  std::chrono::system_clock::time_point wallClock() override {
+    return wallTime ? *wallTime : FileSystem::wallClock();
   }
   ssize_t read(int fd, void* buffer, std::size_t size) override {
     if (interrupted()) return -1;
@@ -83,12 +147,34 @@ class FaultyDisk : public FileSystem {
     if (interrupted()) return -1;
     if (writeError) return fail(writeError);
     if (mostPerWrite && size > mostPerWrite) size = mostPerWrite;
-    if (room >= 0) {
+    if (room >= 0 && roomCounts(fd)) {
       if (room == 0) return fail(ENOSPC);
       if (static_cast<std::int64_t>(size) > room) size = static_cast<std::size_t>(room);
     }
     ssize_t n = FileSystem::write(fd, data, size);
-    if (n > 0 && room >= 0) room -= n;
+    if (n > 0 && room >= 0 && roomCounts(fd)) room -= n;
+    return n;
+  }
+  ssize_t writeAt(int fd, const void* data, std::size_t size, off_t offset) override {
+    changing();
+    if (interrupted()) return -1;
+    if (writeError) return fail(writeError);
+    if (mostPerWrite && size > mostPerWrite) size = mostPerWrite;
+    // Only what goes past the end of the file needs room.
+    struct stat st;
+    if (fstat(fd, &st) != 0) return -1;
+    std::int64_t beyond = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(size) - st.st_size);
+    bool counts = room >= 0 && roomCounts(fd);
+    if (counts && beyond > room) {
+      std::int64_t fits = static_cast<std::int64_t>(size) - (beyond - room);
+      if (fits <= 0) return fail(ENOSPC);
+      size = static_cast<std::size_t>(fits);
+      beyond = room;
+    }
+    ssize_t n = FileSystem::writeAt(fd, data, size, offset);
+    if (n > 0 && counts)
+      room -= std::max<std::int64_t>(0, static_cast<std::int64_t>(offset) + n - st.st_size);
     return n;
   }
   int truncate(int fd, off_t length) override {
@@ -99,7 +185,8 @@ class FaultyDisk : public FileSystem {
     if (fstat(fd, &st) != 0) return -1;
     int result = FileSystem::truncate(fd, length);
     // What a cut frees is room again.
-    if (result == 0 && room >= 0 && length < st.st_size) room += st.st_size - length;
+    if (result == 0 && room >= 0 && roomCounts(fd) && length < st.st_size)
+      room += st.st_size - length;
     return result;
   }
   int rename(const char* from, const char* to) override {
@@ -126,6 +213,14 @@ class FaultyDisk : public FileSystem {
   void changing() {
     if (beforeChange) beforeChange();
   }
+  void looking() {
+    if (beforeLook) beforeLook();
+  }
+  bool roomCounts(int fd) const { return roomOnlyFor.empty() || namesFile(roomOnlyFor, fd); }
+  bool ownerMayNotWrite(const char* path) {
+    struct stat st;
+    return asOwner && ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+  }
   static int fail(int err) {
     errno = err;
     return -1;
@@ -141,12 +236,5 @@ class FaultyDisk : public FileSystem {
   }
   bool interruptNext_ = false;
 };
-
-/// Whether the file open on this descriptor is the one this name names now.
-inline bool namesFile(const std::string& name, int fd) {
-  struct stat named, open;
-  return ::stat(name.c_str(), &named) == 0 && fstat(fd, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
 
 }  // namespace qcar::testing

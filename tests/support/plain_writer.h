@@ -7,6 +7,7 @@
 #include "terminal/ansi_colours.h"
 #include "terminal/terminal_profile.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qcar::testing {
 
@@ -15,7 +16,7 @@ namespace qcar::testing {
 /// colours wherever a cell needs other colours than the last (a blank only another
 /// background); CR LF between rows. It starts in grey on black, the colours of the clear.
 inline std::string plainWriter(const ScreenModel& screen, const TerminalProfile& profile) {
-  auto blank = [](const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; };
+  auto blank = [](const Cell& cell) { return cell.ch == ' '; };
   // ED and CUP: the screen erased and the cursor home.
   std::string out = "\x1b[2J\x1b[H";
   int foreground = 7;
@@ -47,10 +48,11 @@ inline std::string plainWriter(const ScreenModel& screen, const TerminalProfile&
         params += ";4" + std::to_string(ansiColour(background));
         out += "\x1b[" + params + "m";
       }
-      if (profile.charset == Charset::Utf8)
-        out += cp437ToUtf8(cell.ch);
-      else
-        out += static_cast<char>(cell.ch < 32 || cell.ch == 127 ? '.' : cell.ch);
+      if (profile.charset == Charset::Utf8) {
+        if (cell.ch != kWideRightHalf) out += utf8Of(cell.ch);
+      } else {
+        out += static_cast<char>(cell.ch == kWideRightHalf ? ' ' : cp437CellByte(cell.ch));
+      }
     }
   }
   return out;

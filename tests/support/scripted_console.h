@@ -17,6 +17,21 @@ inline std::vector<std::string> typed(const std::string& text) {
   return keys;
 }
 
+/// The keys a UTF-8 terminal sends for a typed text: one per character, a letter as its UTF-8
+/// bytes.
+inline std::vector<std::string> typedUtf8(const std::string& text) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+      ++length;
+    keys.push_back(text.substr(i, length));
+    i += length;
+  }
+  return keys;
+}
+
 /// Hands out scripted keys; when they run out the caller is gone.
 class ScriptedKeys : public KeySource {
  public:

@@ -1,10 +1,13 @@
 // A fresh folder that is the working folder for the life of the object.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +65,15 @@ inline std::vector<std::string> folderEntries(const std::string& folder = ".") {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+/// Sets a file's time this far back, as if nobody had touched it since (links followed).
+inline void ageFile(const std::string& name, std::chrono::seconds back = std::chrono::hours(1)) {
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= static_cast<time_t>(back.count());
+  times[1] = times[0];
+  utimensat(AT_FDCWD, name.c_str(), times, 0);
 }
 
 inline bool fileExists(const std::string& name) {

@@ -14,9 +14,17 @@
 #include "terminal/ansi_colours.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_profile.h"
+#include "text/char_width.h"
 #include "text/cp437.h"
 
 namespace qcar::testing {
+
+/// What a terminal of this charset shows in a cell of the model that holds ch: the character
+/// itself in UTF-8 (kWideRightHalf beside a wide one), the byte sent in CP437.
+inline char32_t glyphSentFor(char32_t ch, Charset charset) {
+  if (charset == Charset::Utf8) return ch;
+  return ch == kWideRightHalf ? U' ' : static_cast<char32_t>(cp437CellByte(ch));
+}
 
 /// An 80-column terminal of 25 rows, or of the fewer its profile says, that plays what the
 /// renderer sends and notes as a fault every byte or sequence the renderer must never send.
@@ -123,19 +131,18 @@ class TestTerminal {
       for (int c = 1; c <= 80; ++c) {
         const Cell& cell = m.cell(r, c);
         const Shown& shown = at(r, c);
-        bool blank = cell.ch == ' ' || cell.ch == 0;
+        bool blank = cell.ch == ' ';
         if (blank && shown.glyph == U' ' && shown.background == cell.background) continue;
         if (!blank && lastCell(r, c) && profile_.wrapsAtOnce) continue;
-        bool glyphRight = shown.glyph == (profile_.charset == Charset::Utf8
-                                              ? cp437ToUnicode(cell.ch)
-                                              : static_cast<char32_t>(bbsGlyph(cell.ch)));
+        bool glyphRight = shown.glyph == glyphSentFor(cell.ch, profile_.charset);
         if (!blank && glyphRight && shown.foreground == cell.foreground &&
             shown.background == cell.background)
           continue;
         if (++wrong <= 3) {
           char text[120];
           std::snprintf(text, sizeof text,
-                        "cell %d,%d: byte %d colours %d/%d shown as U+%X %d/%d", r, c, cell.ch,
+                        "cell %d,%d: U+%X colours %d/%d shown as U+%X %d/%d", r, c,
+                        static_cast<unsigned>(cell.ch),
                         cell.foreground, cell.background, static_cast<unsigned>(shown.glyph),
                         shown.foreground, shown.background);
           out.push_back(text);
@@ -365,7 +372,20 @@ class TestTerminal {
       column = 1;
       lineFeed();
     }
-    cells_[(row - 1) * 80 + (column - 1)] = {c, foreground(), background()};
+    // As terminals do, a glyph over half a wide character blanks its other half.
+    auto cell = [this](int col) -> Shown& { return cells_[(row - 1) * 80 + (col - 1)]; };
+    bool wide = profile_.charset == Charset::Utf8 && columnWidth(c) == 2;
+    if (wide && column == 80) fault("a wide character drawn in column 80");
+    for (int col = column; col <= std::min(80, column + (wide ? 1 : 0)); ++col) {
+      if (cell(col).glyph == kWideRightHalf && col > 1) cell(col - 1).glyph = U' ';
+      if (col < 80 && cell(col + 1).glyph == kWideRightHalf && columnWidth(cell(col).glyph) == 2)
+        cell(col + 1).glyph = U' ';
+    }
+    cell(column) = {c, foreground(), background()};
+    if (wide && column < 80) {
+      ++column;
+      cell(column) = {kWideRightHalf, foreground(), background()};
+    }
     penUnused_ = false;
     if (column < width()) {
       ++column;

@@ -1,0 +1,50 @@
+// Choosing the block's charset: a message never holds two because of us.
+#include "output/block_charset.h"
+
+#include "board/caller_name.h"
+#include "settings/settings.h"
+#include "system/run_state.h"
+#include "text/letter_case.h"
+
+namespace qcar {
+namespace {
+
+bool plainAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool putsInTheName(const std::string& tag) {
+  std::string upper = upperCased(tag);
+  for (const char* marker : {"@FN@", "@LN@", "@N@"})
+    if (upper.find(marker) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+Charset chooseBlockCharset(const CharsetClues& clues, Charset ownCharset) {
+  if (clues.asked) return *clues.asked;
+  if (clues.board) return *clues.board;
+  if (clues.message) return *clues.message;
+  if (clues.terminal == Charset::Cp437) return Charset::Cp437;
+  return ownCharset;
+}
+
+Charset blockOwnCharset(const std::string& tag) {
+  if (!plainAscii(tag)) return lineCharset(tag);
+  std::string name = putsInTheName(tag) ? callerName() : std::string();
+  for (const std::string* text : {&name, &settings.tagPrefix, &settings.title1,
+                                  &settings.title2, &settings.title3, &settings.originLine})
+    if (!plainAscii(*text)) return lineCharset(*text);
+  return Charset::Cp437;
+}
+
+Charset blockCharset(const std::string& tag) {
+  CharsetClues clues{runState.tagCharset, runState.boardCharset, runState.messageCharset,
+                     runState.terminalCharset};
+  return chooseBlockCharset(clues, blockOwnCharset(tag));
+}
+
+}  // namespace qcar
