@@ -112,6 +112,19 @@ void Terminal::readInput(std::int64_t nowMs) {
   }
 }
 
+bool Terminal::keyWaiting() {
+  if (firstKey_ < keys_.size()) return true;
+  if (inputEnded_ || callerGone_) return false;
+  // A look that does not wait: bytes that came while the last keys were handled (typed ahead,
+  // or on their way over a slow link) are handled before the screen goes out again.
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (waitClock().poll(&in, 1, 0) <= 0 || !(in.revents & POLLIN)) return false;
+  // In the background a read would fail: the key wait waits for the foreground.
+  if (keyboardIsTerminal_ && !inForeground()) return false;
+  readInput(waitClock().nowMs());
+  return firstKey_ < keys_.size();
+}
+
 std::optional<std::string> Terminal::nextKey() {
   for (;;) {
     if (redrawWanted()) redraw();
@@ -119,9 +132,13 @@ std::optional<std::string> Terminal::nextKey() {
     // half typed.
     if (callerGone_) throw ProgramEnd{kCallerGoneStatus};
     std::int64_t now = waitClock().nowMs();
-    if (!keys_.empty()) {
-      std::string key = std::move(keys_.front());
-      keys_.erase(keys_.begin());
+    if (firstKey_ < keys_.size()) {
+      // Taken from the front without moving the rest: a read may bring thousands.
+      std::string key = std::move(keys_[firstKey_++]);
+      if (firstKey_ == keys_.size()) {
+        keys_.clear();
+        firstKey_ = 0;
+      }
       lastKeyMs_ = now;
       return key;
     }

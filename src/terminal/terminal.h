@@ -2,6 +2,7 @@
 // every way out (terminal_signals.h, terminal_hand_back.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,8 @@ class Terminal : public KeySource, public Display {
   Terminal& operator=(const Terminal&) = delete;
 
   std::optional<std::string> nextKey() override;
+  /// A key is decoded already, or input that came is read and gives one.
+  bool keyWaiting() override;
   void show(const ScreenModel& screen) override;
 
  private:
@@ -49,7 +52,9 @@ class Terminal : public KeySource, public Display {
   int idleSeconds_;
   KeyDecoder decoder_;
   std::optional<ScreenModel> shown_;
+  // The keys decoded and not yet taken, from keys_[firstKey_] on.
   std::vector<std::string> keys_;
+  std::size_t firstKey_ = 0;
   bool inputEnded_ = false;
   bool callerGone_ = false;
   bool keyboardIsTerminal_ = false;

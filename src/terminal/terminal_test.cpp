@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "console/keys.h"
 #include "support/stepped_wait_clock.h"
 #include "support/test_terminal.h"
@@ -130,6 +131,31 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
     EXPECT_EQ(keys, r.keys);
     EXPECT_TRUE(endStays);
   }
+}
+
+// Keys that come together are all handled before the screen goes out: one frame for them,
+// then one for the next key that comes alone.
+TEST(Terminal, KeysThatComeTogetherCostOneFrame) {
+  std::string output;
+  ScreenModel together, alone;
+  {
+    testing::SteppedWaitClock clock;
+    PipedStdio stdio;
+    clock.at(1000, [&stdio] { stdio.type("d"); });
+    Terminal terminal(kModernProfile, 0);
+    Console console(terminal, terminal);
+    installConsole(&console);
+    stdio.type("abc");
+    for (int i = 0; i < 3; ++i) printText(waitKey());
+    together = console.screen();
+    printText(waitKey());
+    alone = console.screen();
+    console.present();
+    installConsole(nullptr);
+    output = stdio.output();
+  }
+  Frame first = renderFrame(nullptr, together, kModernProfile);
+  EXPECT_EQ(output, first.bytes + renderFrame(&first.shown, alone, kModernProfile).bytes);
 }
 
 TEST(Terminal, ALoneEscSettlesByItsTimeoutWithTheInputOpen) {
