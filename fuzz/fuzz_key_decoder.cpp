@@ -169,14 +169,16 @@ class Choices {
   std::size_t at_ = 0;
 };
 
-// Letters of 2, 3 and 4 bytes and the keys they are in UTF-8.
+// Letters of 2, 3 and 4 bytes and the keys they are in UTF-8: their own bytes.
 struct Letter {
   std::string_view bytes;
   std::string_view key;
 };
 constexpr Letter kLetters[] = {
-    {"\xc3\xa9", "\x82"}, {"\xc2\xa0", "\xff"}, {"\xc5\x9c", "?"}, {"\xe2\x96\x91", "\xb0"},
-    {"\xe2\x82\xac", "?"}, {"\xe2\x8c\x82", "?"}, {"\xf0\x9f\x98\x80", "?"},
+    {"\xc3\xa9", "\xc3\xa9"},         {"\xc2\xa0", "\xc2\xa0"},
+    {"\xc5\x9c", "\xc5\x9c"},         {"\xe2\x96\x91", "\xe2\x96\x91"},
+    {"\xe2\x82\xac", "\xe2\x82\xac"}, {"\xe2\x8c\x82", "\xe2\x8c\x82"},
+    {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
 };
 
 // Typing built from the choices: what the terminal sends, the keys that must come of it, and

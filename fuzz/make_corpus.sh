@@ -10,7 +10,7 @@ seed() {
   shift 2
   mkdir -p "corpus/$target"
   # shellcheck disable=SC2059
-  printf "$@" >"corpus/$target/$name"
+  printf -- "$@" >"corpus/$target/$name"
 }
 
 # The hand-made seeds are written afresh; inputs a fuzzer found and we kept (named by their
@@ -98,3 +98,20 @@ seed $t caller "/NOLF\t \033[2JAnn @D@ Lee\001\n\000Hi @fn@!\r\n@N@ B@ @LN@ @R@\
 seed $t centred "/TBBS\n\000A centred quip\r\n\000\000\000\`Centred header\r\nNO\r\nNO\r\n\`... \r\nTAGLINES.\r\n"
 seed $t centred_menu "/MENU /NOLF\nT2\r\000A quip @R@ here\r\n@D@ B@ (x)\r\n\000\000\000Head\r\n\`x\r\nNO\r\n\`>> \r\ntaglines\r\n"
 seed $t long_tag "\n\000$(head -c 300 /dev/zero | tr '\0' 'w')\r\n\000\000\000NO\r\nNO\r\nNO\r\n\`... \r\nTAGLINES.\r\n"
+# The program's own options before the tail: door mode, and a message with the info files beside
+# it, each file after three NULs (an empty qcar.cfg is the defaults).
+# The lister's menu needs a page of lines.
+page="$(for i in $(seq 1 25); do printf 'Quip %d\\r\\n' "$i"; done)"
+seed $t door_menu_another "--door /MENU\nAOTHER\rA../x\rA\"TAGLINES.\"\rT1\r\000$page"
+# A tagline file in the offered folder: A takes the plain names of the files beside it.
+seed $t door_menu_offered "--door /MENU\nA..\rAnone\rAother.tag\rT1\r\000$page\000\000\000NO\r\nNO\r\n \r\n... \r\noffered_TAGLINES\r\n"
+seed $t door_input_redirect "--door /INPUT\n@FILE@elsewhere\r\000one\r\n"
+seed $t message_msginf "--message=MSGTMP\n\000Thanks, @FN@!\r\n\000\000\000\000\000\000Dear All,\r\nHello.\r\n\000\000\000Ann Lee\r\nAll\r\n"
+seed $t message_editor_inf "--door --message=input.msg /NOLF\n\000Hi @N@ (@LN@)\r\n\000\000\000\000\000\000Hello\nbye\n\000\000\000Stale Name\r\n\000\000\000a\nb\nc\nJEAN-PAUL ST.CLAIR\nReal Name\n"
+seed $t message_tagged "--message=msgtmp\n\000A quip\r\n\000\000\000\000\000\000Hi\r\n \r\n... Old\r\n--- QCAR v1.6 [R]\r\n\r\n\032"
+seed $t message_end_mark "--message=reply.txt --caller=Bo\n\000@FN@ was here\r\n\000\000\000\000\000\000line one\nline two\032junk"
+seed $t message_cr_open "--message=MSGTMP /MENU\nT1\r\000B@ @R@ quip\r\n\000\000\000\000\000\000one\rtwo"
+seed $t message_missing "--message=gone\n\000A quip\r\n"
+seed $t message_empty "--message=MSGTMP\n\000A quip\r\n\000\000\000\000\000\000"
+seed $t options "--charset=utf8 --idle=5 --config=node.cfg -- /ORIGIN\nT\303\251\000Quip\r\n"
+seed $t bad_option "--bogus /MENU\n\000Quip\r\n"

@@ -15,8 +15,8 @@ namespace qcar {
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  /// Waits for the next key: one byte, or NUL and a scan code for an extended key; nothing at
-  /// all when the caller is gone.
+  /// Waits for the next key: one byte (a CP437 character), a UTF-8 letter's bytes, or NUL and
+  /// a scan code for an extended key; nothing at all when the caller is gone.
   virtual std::optional<std::string> nextKey() = 0;
 };
 

@@ -9,6 +9,14 @@
 #include "text/utf8.h"
 
 namespace qcar {
+namespace {
+
+// The last stamp given to a row of any screen.
+std::uint64_t lastStamp = 0;
+
+}  // namespace
+
+void ScreenModel::touch(int row) { stamps_[row - 1] = ++lastStamp; }
 
 void ScreenModel::scrollUp() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + kScrollRows * kColumns, cells_.begin());
@@ -17,6 +25,8 @@ void ScreenModel::scrollUp() {
   blank.background = static_cast<unsigned char>(background_);
   std::fill(cells_.begin() + (kScrollRows - 1) * kColumns, cells_.begin() + kScrollRows * kColumns,
             blank);
+  std::copy(stamps_.begin() + 1, stamps_.begin() + kScrollRows, stamps_.begin());
+  touch(kScrollRows);
   ++scrolls_;
 }
 
@@ -42,6 +52,7 @@ void ScreenModel::writeCell(int row, int column, char32_t ch) {
   c.ch = ch;
   c.foreground = static_cast<unsigned char>(foreground_);
   c.background = static_cast<unsigned char>(background_);
+  touch(row);
 }
 
 void ScreenModel::glyph(char32_t ch) {
@@ -120,6 +131,7 @@ void ScreenModel::clearScreen() {
   blank.foreground = static_cast<unsigned char>(foreground_);
   blank.background = static_cast<unsigned char>(background_);
   cells_.fill(blank);
+  for (int r = 1; r <= kRows; ++r) touch(r);
   row_ = 1;
   column_ = 1;
   pastEnd_ = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,15 +74,24 @@ class ScreenModel {
   unsigned bellCount() const { return bells_; }
   /// How often rows 1-24 have scrolled since the start.
   unsigned scrollCount() const { return scrolls_; }
+  /// What stands in a row, as a stamp: it changes whenever a cell of the row may have, goes
+  /// with the row's cells when they scroll, and no two states of a row of any screen share
+  /// one. Two screens whose rows have the same stamp (one a copy of the other, say) hold the
+  /// same cells there, so that a renderer need not compare them.
+  std::uint64_t rowStamp(int row) const { return stamps_[row - 1]; }
 
  private:
   static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  /// A new stamp for a row whose cells change.
+  void touch(int row);
   void scrollUp();
   void glyph(char32_t ch);
   // Writes one cell in the current colours; a wide character it breaks is blanked.
   void writeCell(int row, int column, char32_t ch);
 
   std::array<Cell, kRows * kColumns> cells_{};
+  // 0 for the blank rows of a new screen, which are alike on every screen.
+  std::array<std::uint64_t, kRows> stamps_{};
   int row_ = 1;
   int column_ = 1;
   bool pastEnd_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/outcomes.h"
 #include "support/scripted_console.h"
@@ -106,6 +107,77 @@ TEST(ScreenModel, ScrolledInRowTakesTheCurrentBackground) {
   s.locate(24, 1);
   s.lineEnd();
   EXPECT_EQ(s.cell(24, 40).background, 1);
+}
+
+// A row's stamp says whether it may have changed: every way of writing a cell gives the row a
+// new one, a scroll takes each row's stamp with it, and a copy keeps them all.
+TEST(ScreenModel, RowStampsFollowWhatStandsInTheRows) {
+  struct Row {
+    const char* what;
+    void (*change)(ScreenModel&);
+    std::vector<int> changedRows;
+  };
+  const Row rows[] = {
+      {"a glyph",
+       [](ScreenModel& s) {
+         s.locate(3, 5);
+         s.putGlyph('x');
+       },
+       {3}},
+      {"a text over two rows",
+       [](ScreenModel& s) {
+         s.locate(4, 1);
+         s.printText(std::string(85, 'x'));
+       },
+       {4, 5}},
+      {"a rubout", [](ScreenModel& s) { s.setCell(7, 1, ' '); }, {7}},
+      {"blanks to a tab stop",
+       [](ScreenModel& s) {
+         s.locate(9, 1);
+         s.tabTo(20);
+       },
+       {9}},
+      {"moves, colours and bells",
+       [](ScreenModel& s) {
+         s.locate(12, 1);
+         s.setColor(14, 1);
+         s.beep();
+       },
+       {}},
+      {"a line end that scrolls",
+       [](ScreenModel& s) {
+         s.locate(24, 1);
+         s.lineEnd();
+       },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+      {"a clear", [](ScreenModel& s) { s.clearScreen(); },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ScreenModel before;
+    for (int row = 1; row <= 25; ++row) {
+      before.locate(row, 1);
+      before.printText("row " + std::to_string(row));
+    }
+    ScreenModel after = before;
+    r.change(after);
+    std::vector<int> changed;
+    for (int row = 1; row <= 25; ++row)
+      if (after.rowStamp(row) != before.rowStamp(row)) changed.push_back(row);
+    EXPECT_EQ(changed, r.changedRows);
+  }
+  // Scrolled up, a row keeps its stamp in its new place; the new row has a stamp of its own.
+  ScreenModel before;
+  before.printLine("first");
+  before.printText("second");
+  ScreenModel scrolled = before;
+  scrolled.locate(24, 1);
+  scrolled.lineEnd();
+  EXPECT_EQ(scrolled.rowStamp(1), before.rowStamp(2));
+  EXPECT_EQ(scrolled.rowStamp(23), before.rowStamp(24));
+  for (int row = 1; row <= 24; ++row) EXPECT_NE(scrolled.rowStamp(24), before.rowStamp(row));
+  EXPECT_EQ(scrolled.rowStamp(25), before.rowStamp(25));
 }
 
 TEST(ScreenModel, LocateAndSetColorKeepOmittedValues) {

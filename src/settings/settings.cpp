@@ -16,6 +16,7 @@
 #include "system/numbers.h"
 #include "system/run_error.h"
 #include "system/run_state.h"
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -37,10 +38,12 @@ void openConfig(int n, FileMode mode, FileAccess access) {
     openNativeFile(runState.configPath, n, mode, access, FileSharing::Shared);
 }
 
-// A header line that begins with the accent is centred on 80 columns and loses the accent.
+// A header line that begins with the accent is centred on 80 columns and loses the accent; the
+// columns are those its characters take, accent included, in the line's own charset.
 void centreHeader(std::string& line) {
   if (line.empty() || line[0] != kGraveAccent) return;
-  long long pad = roundHalfEven((80.0 - static_cast<double>(line.size())) / 2.0);
+  double columns = static_cast<double>(textColumns(line, lineCharset(line)));
+  long long pad = roundHalfEven((80.0 - columns) / 2.0);
   if (pad < 0) raiseRunError(5);
   line = std::string(static_cast<std::size_t>(pad), ' ') + line.substr(1);
 }

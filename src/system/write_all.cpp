@@ -1,11 +1,13 @@
 // The write-all loop: EINTR is tried again, EAGAIN handled as the caller asks. Async-signal-safe:
-// write, poll and fcntl only.
+// write, poll (on the wait clock) and fcntl only.
 #include "system/write_all.h"
 
 #include <fcntl.h>
 #include <poll.h>
 
 #include <cerrno>
+
+#include "system/wait_clock.h"
 
 namespace qcar {
 namespace {
@@ -35,11 +37,11 @@ int writeAll(int fd, std::string_view data, WhenFull whenFull, WriteCall write) 
     if (err != EAGAIN && err != EWOULDBLOCK) break;
     if (whenFull == WhenFull::Wait) {
       pollfd out{fd, POLLOUT, 0};
-      poll(&out, 1, -1);
+      waitClock().poll(&out, 1, -1);
     } else if (whenFull == WhenFull::Persevere) {
       // Not poll for POLLOUT: a serial line reports it only once its buffer has all but
       // drained, seconds at 2,400 bps, while it takes a few bytes at every moment.
-      poll(nullptr, 0, kRetryMs);
+      waitClock().poll(nullptr, 0, kRetryMs);
       waitedMs += kRetryMs;
       if (waitedMs >= kPatienceMs) break;
     } else {

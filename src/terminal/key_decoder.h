@@ -15,10 +15,11 @@ namespace qcar {
 /// puts between the bytes of one key. Time comes in as an argument, so that a lone Esc is
 /// settled by a timeout a test can give.
 ///
-/// - A UTF-8 letter is one key however far apart its bytes come; a letter cut short by a byte
-///   that cannot continue it, or by the end of the input, is "?", and so is every byte that
-///   can neither begin nor continue a letter (overlong forms, surrogates, stray continuation
-///   bytes): the byte after a cut letter is read afresh.
+/// - A UTF-8 letter is one key, its own UTF-8 bytes, however far apart they come (the line it
+///   goes into decides how it is stored); a letter cut short by a byte that cannot continue
+///   it, or by the end of the input, is "?", and so is every byte that can neither begin nor
+///   continue a letter (overlong forms, surrogates, stray continuation bytes): the byte after
+///   a cut letter is read afresh.
 /// - Once ESC [ or ESC O has come, the sequence runs to its final byte whatever the pause; a
 ///   byte that cannot belong to it (a control byte, DEL, an 8-bit byte) ends it unfinished, the
 ///   sequence is dropped and the byte is a key of its own. A known sequence is its extended key,
@@ -48,8 +49,8 @@ class KeyDecoder {
 
   /// A decoder of the bytes of a terminal that speaks this character set.
   explicit KeyDecoder(Charset charset) : charset_(charset) {}
-  /// Decodes bytes that arrived at nowMs; each finished key is appended to keys: one byte, or
-  /// a NUL and the scan code.
+  /// Decodes bytes that arrived at nowMs; each finished key is appended to keys: one byte, a
+  /// UTF-8 letter's bytes, or a NUL and the scan code.
   void feed(std::string_view bytes, std::int64_t nowMs, std::vector<std::string>& keys);
   /// Settles a lone Esc, or ends a control string, whose timeout has passed by nowMs.
   void expire(std::int64_t nowMs, std::vector<std::string>& keys);

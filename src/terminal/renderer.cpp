@@ -22,11 +22,22 @@ constexpr int kRows = ScreenModel::kRows;
 constexpr int kColumns = ScreenModel::kColumns;
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t kHideCursorAbove = 240;
+// The background of a cell whose look the terminal decides: a row it scrolled in, which a
+// terminal may fill with its own colours rather than the current ones. No screen has it, so
+// such a cell is always drawn.
+constexpr unsigned char kUnknownBackground = 0xFF;
+
+// The terminal's rows: 25 where they are not known.
+int terminalRows(const TerminalProfile& profile) { return profile.rows >= 1 ? profile.rows : kRows; }
+
+// The rows of the screen the terminal shows: all 25, or as many as it has.
+int rowsShown(const TerminalProfile& profile) { return std::min(terminalRows(profile), kRows); }
 
 bool isBlank(const Cell& cell) { return cell.ch == U' '; }
 
 // The left half of a character two columns wide.
-bool isWide(const Cell& cell) { return columnWidth(cell.ch) == 2; }
+// No character below U+1100 is wide: the box drawings and Latin letters need no look-up.
+bool isWide(const Cell& cell) { return cell.ch >= 0x1100 && columnWidth(cell.ch) == 2; }
 
 // A blank looks the same whatever its foreground: only its background shows.
 bool looksSame(const Cell& a, const Cell& b) {
@@ -118,7 +129,7 @@ struct Cursor {
 class FrameDrawer {
  public:
   FrameDrawer(const ScreenModel& next, const TerminalProfile& profile)
-      : next_(next), profile_(profile) {
+      : next_(next), profile_(profile), rows_(rowsShown(profile)) {
     for (int r = 1; r <= kRows; ++r) order_[r - 1] = r;
   }
 
@@ -136,19 +147,26 @@ class FrameDrawer {
                           [this](int r) { return !rowBlinks(next_, r); });
   }
 
-  /// The terminal shows last, with the cursor and colours it left.
+  /// The terminal shows last, with the cursor and colours it left. Rows whose stamps match
+  /// the next screen's are known to look as it has them: they are not compared.
   void startFrom(const ScreenModel& last) {
-    for (int r = 1; r <= kRows; ++r)
+    for (int r = 1; r <= kRows; ++r) {
       for (int c = 1; c <= kColumns; ++c) shown(r, c) = last.cell(r, c);
+      lastStamps_[r - 1] = last.rowStamp(r);
+      same_[r - 1] = lastStamps_[r - 1] == next_.rowStamp(r);
+    }
     state_.cursor = {last.cursorRow(), last.cursorColumn()};
     state_.pen = {last.foreground(), last.background()};
   }
+
+  /// The terminal draws in these colours, whatever it shows.
+  void startWithPen(int foreground, int background) { state_.pen = {foreground, background}; }
 
   /// The terminal's screen is unknown or not worth keeping: it is erased first, in the
   /// background most of the next screen's blanks have.
   void startErased() {
     int counts[8] = {};
-    for (int r = 1; r <= kRows; ++r)
+    for (int r = 1; r <= rows_; ++r)
       for (int c = 1; c <= kColumns; ++c)
         if (isBlank(next_.cell(r, c))) ++counts[next_.cell(r, c).background & 7];
     int background = 0;
@@ -157,10 +175,14 @@ class FrameDrawer {
     // In the colours of the first glyph that will stand on it, so that it needs no SGR.
     int foreground = 7;
     for (int i = 0; i < kRows * kColumns && foreground == 7; ++i) {
-      const Cell& cell = next_.cell(order_[i / kColumns], i % kColumns + 1);
-      if (!isBlank(cell) && cell.background == background) foreground = cell.foreground;
+      int r = order_[i / kColumns];
+      const Cell& cell = next_.cell(r, i % kColumns + 1);
+      if (r <= rows_ && !isBlank(cell) && cell.background == background)
+        foreground = cell.foreground;
     }
-    out_ += colours(Pen{}, foreground, background, profile_);
+    // Where the pen is known and already right, the erase needs no SGR before it.
+    if (state_.pen.known() && state_.pen.background == background) foreground = state_.pen.foreground;
+    out_ += colours(state_.pen, foreground, background, profile_);
     // ED: the screen erased in the pen's background. ANSI.SYS homes the cursor, xterm does not.
     out_ += "\x1b[2J";
     state_.pen = {foreground, background};
@@ -170,8 +192,9 @@ class FrameDrawer {
     shown_.fill(erased);
   }
 
-  /// Scrolls rows 1-24 of what the terminal shows up by this many rows, in a scroll region; the
-  /// rows that come in below are blank in the pen's background, as a terminal erases them.
+  /// Scrolls rows 1-24 of what the terminal shows up by this many rows, in a scroll region.
+  /// The rows that come in below are blank in colours the terminal chooses (the pen's
+  /// background, or its own where it fills with that): they are painted afresh.
   void scroll(int rows) {
     // DECSTBM: rows 1-24 scroll on their own; the cursor goes home.
     out_ += "\x1b[1;24r";
@@ -180,13 +203,14 @@ class FrameDrawer {
     out_.append(static_cast<std::size_t>(rows), '\n');
     // DECSTBM: the whole screen again, so that no move after this scrolls; the cursor goes home.
     out_ += "\x1b[r";
-    for (int r = 1; r <= ScreenModel::kScrollRows; ++r)
-      for (int c = 1; c <= kColumns; ++c) {
-        Cell blank;
-        blank.foreground = static_cast<unsigned char>(state_.pen.foreground);
-        blank.background = static_cast<unsigned char>(state_.pen.background);
-        shown(r, c) = r + rows <= ScreenModel::kScrollRows ? shown(r + rows, c) : blank;
-      }
+    Cell blank;
+    blank.background = kUnknownBackground;
+    for (int r = 1; r <= ScreenModel::kScrollRows; ++r) {
+      bool moved = r + rows <= ScreenModel::kScrollRows;
+      for (int c = 1; c <= kColumns; ++c) shown(r, c) = moved ? shown(r + rows, c) : blank;
+      // A row that moved up looks as the next screen has it where its stamp went with it.
+      same_[r - 1] = moved && lastStamps_[r + rows - 1] == next_.rowStamp(r);
+    }
     state_.cursor = {1, 1};
   }
 
@@ -195,7 +219,8 @@ class FrameDrawer {
   /// shows them, and the next frame starts from them.
   void draw() {
     for (int r : order_) drawRow(r);
-    moveTo(state_, next_.cursorRow(), next_.cursorColumn());
+    // A terminal shorter than the screen has the cursor on its last row at the lowest.
+    moveTo(state_, std::min(next_.cursorRow(), rows_), next_.cursorColumn());
   }
 
   const std::string& bytes() const { return out_; }
@@ -225,9 +250,10 @@ class FrameDrawer {
     return false;
   }
 
-  // A terminal that wraps at once scrolls the whole screen when the last cell is written.
+  // A terminal that wraps at once scrolls the whole screen when its last cell is written: row
+  // 25's, or that of its last row where it has fewer.
   bool writable(int r, int c) const {
-    return !(profile_.wrapsAtOnce && r == kRows && c == kColumns);
+    return !(profile_.wrapsAtOnce && c == kColumns && (r == kRows || r == rows_));
   }
 
   // The bytes of writing row r's glyphs from column `from` up to `to` in the pen, when each
@@ -314,7 +340,7 @@ class FrameDrawer {
     const Cell& cell = next_.cell(r, c);
     if (!isBlank(cell)) {
       s.out += colours(s.pen, cell.foreground, cell.background, profile_);
-      s.pen = {cell.foreground, cell.background};
+      s.pen = {static_cast<int>(cell.foreground), static_cast<int>(cell.background)};
       return;
     }
     if (s.pen.known() && s.pen.background == cell.background) return;
@@ -326,7 +352,7 @@ class FrameDrawer {
       break;
     }
     s.out += colours(s.pen, foreground, cell.background, profile_);
-    s.pen = {foreground, cell.background};
+    s.pen = {foreground, static_cast<int>(cell.background)};
   }
 
   void put(State& s, int r, int c) {
@@ -367,8 +393,9 @@ class FrameDrawer {
   }
 
   // Brings row r up to date: cell by cell, or the changed cells before its blank tail and one
-  // erase for the tail, whichever costs less.
+  // erase for the tail, whichever costs less. Rows below the terminal's last are never drawn.
   void drawRow(int r) {
+    if (r > rows_ || same_[r - 1]) return;
     std::vector<int> changed;
     for (int c = 1; c <= kColumns; ++c) {
       const Cell& cell = next_.cell(r, c);
@@ -433,12 +460,31 @@ class FrameDrawer {
 
   const ScreenModel& next_;
   const TerminalProfile& profile_;
+  // The rows the terminal shows.
+  int rows_;
   // The rows in the order they are drawn.
   std::array<int, kRows> order_;
+  // The stamps of the rows the terminal shows, and the rows known to look as the next screen
+  // has them.
+  std::array<std::uint64_t, kRows> lastStamps_{};
+  std::array<bool, kRows> same_{};
   std::array<Cell, kRows * kColumns> shown_{};
   State state_;
   std::string& out_ = state_.out;
 };
+
+// The least a screen drawn afresh can cost: its erase, and a byte for each glyph the terminal
+// shows of it.
+std::size_t leastCostAfresh(const ScreenModel& next, const TerminalProfile& profile) {
+  std::size_t glyphs = 0;
+  int rows = rowsShown(profile);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= kColumns; ++c)
+      if (!isBlank(next.cell(r, c)) &&
+          !(profile.wrapsAtOnce && c == kColumns && (r == kRows || r == rows)))
+        ++glyphs;
+  return std::string_view("\x1b[2J").size() + glyphs;
+}
 
 // Writes into out the cheapest way from row, column (row 0: not known) to column 1 of row
 // target, and returns its length. Allocates nothing, for the restore in a signal handler.
@@ -490,37 +536,49 @@ Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
 
 Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
                   const TerminalProfile& profile, unsigned bells) {
-  // The cheapest way taken: from an erased screen, from what the terminal shows, or from what
-  // it shows scrolled as the screen has scrolled since.
-  FrameDrawer afresh(next, profile);
-  afresh.startErased();
-  afresh.draw();
-  const FrameDrawer* chosen = &afresh;
-  std::optional<FrameDrawer> blinkLast;
-  if (FrameDrawer::blinks(next)) {
-    blinkLast.emplace(next, profile);
-    blinkLast->blinkingRowsLast();
-    blinkLast->startErased();
-    blinkLast->draw();
-    if (blinkLast->bytes().size() < chosen->bytes().size()) chosen = &*blinkLast;
-  }
+  // The cheapest way taken: from what the terminal shows, from what it shows scrolled as the
+  // screen has scrolled since, or from an erased screen.
+  const FrameDrawer* chosen = nullptr;
   std::optional<FrameDrawer> changes;
   std::optional<FrameDrawer> scrolled;
   if (shown) {
     changes.emplace(next, profile);
     changes->startFrom(*shown);
     changes->draw();
-    if (changes->bytes().size() <= chosen->bytes().size()) chosen = &*changes;
-    // The BBS profile sets no scroll region: it redraws what scrolled.
+    chosen = &*changes;
+    // The BBS profile sets no scroll region: it redraws what scrolled. Nor does a terminal too
+    // short for one of rows 1-24.
     unsigned rows = next.scrollCount() - shown->scrollCount();
-    if (profile.privateModes && rows > 0 && rows < ScreenModel::kScrollRows) {
+    if (profile.privateModes && rowsShown(profile) >= ScreenModel::kScrollRows && rows > 0 &&
+        rows < ScreenModel::kScrollRows) {
       scrolled.emplace(next, profile);
       scrolled->startFrom(*shown);
       scrolled->scroll(static_cast<int>(rows));
       scrolled->draw();
-      if (scrolled->bytes().size() < chosen->bytes().size()) chosen = &*scrolled;
     }
   }
+  // A screen drawn afresh costs at least its erase and a byte for each glyph: changes that
+  // cost no more are taken without weighing it, as a key that changes a cell or none is.
+  std::optional<FrameDrawer> afresh;
+  std::optional<FrameDrawer> blinkLast;
+  if (!changes || changes->bytes().size() > leastCostAfresh(next, profile)) {
+    afresh.emplace(next, profile);
+    if (shown) afresh->startWithPen(shown->foreground(), shown->background());
+    afresh->startErased();
+    afresh->draw();
+    if (!changes || afresh->bytes().size() < changes->bytes().size()) chosen = &*afresh;
+    if (FrameDrawer::blinks(next)) {
+      blinkLast.emplace(next, profile);
+      blinkLast->blinkingRowsLast();
+      if (shown) blinkLast->startWithPen(shown->foreground(), shown->background());
+      blinkLast->startErased();
+      blinkLast->draw();
+      if (blinkLast->bytes().size() < afresh->bytes().size() &&
+          (!changes || blinkLast->bytes().size() < changes->bytes().size()))
+        chosen = &*blinkLast;
+    }
+  }
+  if (scrolled && scrolled->bytes().size() < chosen->bytes().size()) chosen = &*scrolled;
 
   // DECTCEM off and on again costs 12 bytes: worth it only where a slow link would show the
   // cursor wandering over the screen, a frame of about a second at 2,400 bps.
@@ -568,17 +626,37 @@ std::size_t restoreBytes(char* buf, const TerminalProfile& profile, const HandBa
     }
   }
   // Column 1 of the row below the lowest one that shows anything, so that the shell's prompt
-  // or the BBS's next line lands under the screen. Below row 25 there is none: the whole
-  // screen goes up a row, as it does for any line ended on the last row.
-  int target = at.lowestRow + 1;
-  n += moveToColumnOne(buf + n, row, column, std::min(target, kRows));
-  // LF: on the last row, the whole screen up a row.
-  if (target > kRows) add("\n");
+  // or the BBS's next line lands under the screen. Where that row is the terminal's last (row
+  // 24 of a terminal of 24 rows, row 25 of one of 25), there is none below: the whole screen
+  // goes up a row, as it does for any line ended on the last row.
+  int rows = terminalRows(profile);
+  int target = std::min(at.lowestRow, rowsShown(profile)) + 1;
+  n += moveToColumnOne(buf + n, row, column, std::min(target, rows));
+  bool reset = false;
+  if (target > rows) {
+    // SGR 0: first, so that the row that comes in takes the terminal's own colours.
+    add("\x1b[0m");
+    reset = true;
+    // LF: on the last row, the whole screen up a row.
+    add("\n");
+  }
   // DECAWM on: the shell's lines wrap again.
   if (profile.privateModes) add("\x1b[?7h");
   // SGR 0: the terminal's own colours.
-  add("\x1b[0m");
+  if (!reset) add("\x1b[0m");
   return n;
+}
+
+HandBack handedBack(const TerminalProfile& profile, const HandBack& at) {
+  if (!at.drawn) return at;
+  int rows = terminalRows(profile);
+  int target = std::min(at.lowestRow, rowsShown(profile)) + 1;
+  HandBack after;
+  after.row = std::min(target, rows);
+  after.column = 1;
+  // Where the way out scrolled, the screen went up a row with it.
+  after.lowestRow = target > rows ? target - 2 : target - 1;
+  return after;
 }
 
 }  // namespace qcar

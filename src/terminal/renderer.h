@@ -54,8 +54,13 @@ struct HandBack {
 inline constexpr std::size_t kRestoreRoom = 64;
 /// Writes into buf the bytes that hand the terminal back after frames of this profile, and
 /// returns how many: the modes the frames changed undone, the cursor in column 1 of the row
-/// below the screen's lowest row that shows anything, and SGR 0. Allocates nothing, so that a
+/// below the screen's lowest row that shows anything (scrolling the screen up a row with a
+/// line feed where that row is the terminal's last), and SGR 0. Allocates nothing, so that a
 /// signal handler may call it.
 std::size_t restoreBytes(char* buf, const TerminalProfile& profile, const HandBack& at);
+/// How the terminal stands once restoreBytes' bytes have gone out: the cursor under the
+/// screen, and the screen's lowest row where it went (a row up if it scrolled), with nothing
+/// more to undo. Allocates nothing.
+HandBack handedBack(const TerminalProfile& profile, const HandBack& at);
 
 }  // namespace qcar

@@ -27,13 +27,16 @@ void expectShows(const TestTerminal& t, const Frame& frame) {
   EXPECT_EQ(t.differencesFrom(frame.shown), std::vector<std::string>{});
 }
 
-// The terminal of this setup shows before, drawing in its colours, then gets frame: it must
-// show after.
+// The terminal of this setup shows before, drawing in its colours (or in colours the frame
+// does not know, for a frame drawn afresh), then gets frame: it must show after.
 void expectFrameTakes(const testing::TerminalSetup& setup, const ScreenModel& before,
-                      const Frame& frame, const ScreenModel& after) {
+                      const Frame& frame, const ScreenModel& after, bool afresh = false) {
   TestTerminal terminal(setup.profile, setup.habit);
   terminal.play(renderFrame(nullptr, before, setup.profile).bytes);
-  terminal.drawIn(before.foreground(), before.background());
+  if (afresh)
+    terminal.coloursUnknown();
+  else
+    terminal.drawIn(before.foreground(), before.background());
   terminal.play(frame.bytes);
   expectShows(terminal, frame);
   // What the frame says the terminal shows is the next screen, but for the colours it draws in.
@@ -47,8 +50,11 @@ void expectFrameTakes(const testing::TerminalSetup& setup, const ScreenModel& be
 constexpr TerminalProfile kProfiles[] = {kBbsProfile, kModernProfile};
 
 std::string nameOf(const TerminalProfile& profile) {
-  return profile == kBbsProfile ? "BBS" : "modern";
+  return std::string(profile.privateModes ? "modern" : "BBS") + ", " +
+         std::to_string(profile.rows) + " rows";
 }
+
+using testing::withRows;
 
 TEST(RenderFrame, ReplayedFramesShowTheModel) {
   const std::vector<std::function<void(ScreenModel&)>> steps = {
@@ -138,6 +144,7 @@ TEST(RenderFrame, RandomScreensComeOutRightOnEveryTerminal) {
       // Now and then the terminal is drawn afresh, as after the shell had it.
       bool afresh = !shown || pick(40) == 0;
       Frame drawn = renderFrame(afresh ? nullptr : &*shown, model, setup.profile, 0);
+      if (afresh) terminal.coloursUnknown();
       terminal.play(drawn.bytes);
       std::vector<std::string> wrong = terminal.differencesFrom(drawn.shown);
       ASSERT_EQ(wrong, std::vector<std::string>{}) << "frame " << frame;
@@ -482,7 +489,7 @@ TEST(RenderFrame, NoLineFeedGoesIntoRow25) {
     for (const ScreenModel* shown : starts) {
       Frame drawn = renderFrame(shown, after, setup.profile);
       EXPECT_EQ(count(drawn.bytes, "\n"), 0u) << ::testing::PrintToString(drawn.bytes);
-      expectFrameTakes(setup, before, drawn, after);
+      expectFrameTakes(setup, before, drawn, after, !shown);
     }
   }
 }
@@ -587,6 +594,7 @@ TEST(RenderFrame, BbsProfileNeverWritesTheLastCell) {
       Frame first = renderFrame(nullptr, before, kBbsProfile);
       terminal.play(first.bytes);
       Frame drawn = renderFrame(afresh ? nullptr : &first.shown, after, kBbsProfile);
+      if (afresh) terminal.coloursUnknown();
       terminal.play(drawn.bytes);
       expectShows(terminal, drawn);
       EXPECT_EQ(terminal.scrolls, 0);
@@ -616,7 +624,8 @@ TEST(RenderFrame, BbsProfileLeavesNothingToRestore) {
 }
 
 // The way out: the modes the frames changed undone, no more; the cursor to column 1 of the row
-// under the lowest row that shows anything, the cheapest way; SGR 0 last.
+// under the lowest row that shows anything, the cheapest way; SGR 0 last, or before the line
+// feed that scrolls where that row is the terminal's last.
 TEST(RestoreBytes, UndoesWhatTheFramesChangedAndPutsTheCursorUnderTheScreen) {
   struct Row {
     const char* what;
@@ -641,9 +650,21 @@ TEST(RestoreBytes, UndoesWhatTheFramesChangedAndPutsTheCursorUnderTheScreen) {
       {"row 25", kBbsProfile, {true, false, 22, 1, 24}, "\x1b[3B\x1b[0m"},
       {"row 25", kModernProfile, {true, false, 24, 70, 24}, "\r\x1b[B\x1b[?7h\x1b[0m"},
       {"row 25", kBbsProfile, {true, false, 2, 1, 24}, "\x1b[25H\x1b[0m"},
-      // With text on row 25 the whole screen goes up a row, and the cursor is under it.
-      {"under row 25", kBbsProfile, {true, false, 25, 9, 25}, "\r\n\x1b[0m"},
-      {"under row 25", kModernProfile, {true, false, 3, 1, 25}, "\x1b[25H\n\x1b[?7h\x1b[0m"},
+      // With text on row 25 the whole screen goes up a row, and the cursor is under it; the
+      // colours are reset first, so that the row that comes in has the terminal's own.
+      {"under row 25", kBbsProfile, {true, false, 25, 9, 25}, "\r\x1b[0m\n"},
+      {"under row 25", kModernProfile, {true, false, 3, 1, 25}, "\x1b[25H\x1b[0m\n\x1b[?7h"},
+      // A terminal of 24 rows: row 24 is its last, and row 25 is not shown.
+      {"under row 24", withRows(kBbsProfile, 24), {true, false, 22, 1, 24}, "\n\n\x1b[0m\n"},
+      {"under row 24", withRows(kModernProfile, 24), {true, false, 24, 3, 24},
+       "\r\x1b[0m\n\x1b[?7h"},
+      {"under row 25", withRows(kBbsProfile, 24), {true, false, 3, 1, 25}, "\x1b[24H\x1b[0m\n"},
+      {"under row 23", withRows(kModernProfile, 24), {true, false, 5, 1, 23},
+       "\x1b[24H\x1b[?7h\x1b[0m"},
+      {"a frame cut short", withRows(kModernProfile, 24), {true, true, 23, 59, 24},
+       "\x1b[r\x1b[?25h\x1b[24H\x1b[0m\n\x1b[?7h"},
+      // A taller terminal has room under row 25.
+      {"under row 25", withRows(kBbsProfile, 50), {true, false, 3, 1, 25}, "\x1b[26H\x1b[0m"},
       // A frame cut short: the cursor anywhere, and in the modern profile perhaps hidden in a
       // scroll region.
       {"a frame cut short", kBbsProfile, {true, true, 23, 59, 23}, "\x1b[24H\x1b[0m"},

@@ -3,7 +3,6 @@
 #include "terminal/terminal.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "system/end_signals.h"
 #include "system/run_error.h"
+#include "system/wait_clock.h"
 #include "system/write_all.h"
 #include "terminal/job_control.h"
 #include "terminal/renderer.h"
@@ -20,15 +20,6 @@
 #include "terminal/terminal_signals.h"
 
 namespace qcar {
-namespace {
-
-std::int64_t monotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-
-}  // namespace
 
 Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
     : profile_(profile), idleSeconds_(idleSeconds), decoder_(profile.charset) {
@@ -37,8 +28,9 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
   // First, so that SIGTTOU cannot stop the program at its first change to the terminal.
   startTerminalSignals();
   keyboardIsTerminal_ = takeTerminalModes();
+  profile_.rows = windowRows();
   resetHandBack(profile_);
-  lastKeyMs_ = monotonicMs();
+  lastKeyMs_ = waitClock().nowMs();
 }
 
 Terminal::~Terminal() {
@@ -58,12 +50,19 @@ bool Terminal::writeOut(const std::string& bytes) {
 void Terminal::show(const ScreenModel& screen) {
   unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
   bool unknown = !shown_ || redrawWanted();
-  redrawTaken();
+  if (redrawWanted()) takeRedraw();
   writeFrame(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
 }
 
-void Terminal::redraw() {
+void Terminal::takeRedraw() {
   redrawTaken();
+  // A resize is one of the reasons: the terminal may have another height now.
+  profile_.rows = windowRows();
+  handBackRows(profile_.rows);
+}
+
+void Terminal::redraw() {
+  takeRedraw();
   if (shown_) writeFrame(renderFrame(nullptr, *shown_, profile_, 0));
 }
 
@@ -119,7 +118,7 @@ std::optional<std::string> Terminal::nextKey() {
     // A caller who is gone gets nothing more: not even the keys already typed, nor a line
     // half typed.
     if (callerGone_) throw ProgramEnd{kCallerGoneStatus};
-    std::int64_t now = monotonicMs();
+    std::int64_t now = waitClock().nowMs();
     if (!keys_.empty()) {
       std::string key = std::move(keys_.front());
       keys_.erase(keys_.begin());
@@ -147,7 +146,7 @@ std::optional<std::string> Terminal::nextKey() {
     setWaiting(true);
     // A SIGCONT since the check above found no wait on and left no byte in the pipe.
     if (redrawWanted()) timeout = 0;
-    int ready = poll(fds, 2, timeout);
+    int ready = waitClock().poll(fds, 2, timeout);
     int pollError = errno;
     setWaiting(false);
     // A signal that came between poll's return and here is in the pipe too.
@@ -156,7 +155,7 @@ std::optional<std::string> Terminal::nextKey() {
       callerGone_ = true;
       continue;
     }
-    now = monotonicMs();
+    now = waitClock().nowMs();
     if (ready > 0 && fds[0].revents != 0) {
       if (fds[0].revents & POLLIN) {
         readInput(now);

@@ -36,6 +36,9 @@ class Terminal : public KeySource, public Display {
   void takeSignals();
   /// Draws the shown screen afresh, after the terminal was handed to the shell and back.
   void redraw();
+  /// What the terminal shows is unknown from here: the redraw is taken, and the terminal's
+  /// height read again.
+  void takeRedraw();
   /// Writes bytes to standard output whole, waiting for a slow terminal, and says whether it
   /// could; a terminal that is gone is remembered.
   bool writeOut(const std::string& bytes);

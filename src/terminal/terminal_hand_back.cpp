@@ -7,7 +7,6 @@
 
 #include <string_view>
 
-#include "console/screen_model.h"
 #include "system/write_all.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_modes.h"
@@ -24,8 +23,10 @@ volatile sig_atomic_t gLowestRow = 0;
 volatile sig_atomic_t gFrameOnItsWay = 0;
 // A frame has gone out since the terminal was last handed back: there is something to undo.
 volatile sig_atomic_t gDrawn = 0;
-// The profile of the terminal in use: what its restore must undo.
+// The profile of the terminal in use: what its restore must undo. Its rows are in gRows, which
+// a resize changes.
 TerminalProfile gProfile = kModernProfile;
+volatile sig_atomic_t gRows = 0;
 
 }  // namespace
 
@@ -35,7 +36,10 @@ void resetHandBack(const TerminalProfile& profile) {
   gFrameOnItsWay = 0;
   gDrawn = 0;
   gProfile = profile;
+  gRows = profile.rows;
 }
+
+void handBackRows(int rows) { gRows = rows; }
 
 void frameOnItsWay(int lowestRow) {
   if (lowestRow > gLowestRow) gLowestRow = lowestRow;
@@ -51,6 +55,8 @@ void frameArrived(int cursorRow, int cursorColumn, int lowestRow) {
 
 void handBackTerminal() {
   char buf[kRestoreRoom];
+  TerminalProfile profile = gProfile;
+  profile.rows = gRows;
   HandBack at;
   at.drawn = gDrawn;
   at.frameCut = gFrameOnItsWay;
@@ -58,13 +64,12 @@ void handBackTerminal() {
   at.column = gCursorPlace % 256;
   at.lowestRow = gLowestRow;
   // A signal must end the program even while a frame is stuck on its way.
-  writeAll(STDOUT_FILENO, std::string_view(buf, restoreBytes(buf, gProfile, at)),
+  writeAll(STDOUT_FILENO, std::string_view(buf, restoreBytes(buf, profile, at)),
            WhenFull::Persevere);
-  // The cursor is under the screen now, which a row may have left at the top.
-  if (gDrawn) {
-    gCursorPlace = (gLowestRow < ScreenModel::kRows ? gLowestRow + 1 : ScreenModel::kRows) * 256 + 1;
-    if (gLowestRow == ScreenModel::kRows) gLowestRow = ScreenModel::kRows - 1;
-  }
+  // The cursor is under the screen now, which may have gone up a row.
+  HandBack after = handedBack(profile, at);
+  gCursorPlace = after.row * 256 + after.column;
+  gLowestRow = after.lowestRow;
   gDrawn = 0;
   leaveRawMode();
 }

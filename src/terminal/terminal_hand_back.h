@@ -8,6 +8,8 @@ namespace qcar {
 
 /// Starts afresh for a terminal of this profile, with nothing drawn on it yet.
 void resetHandBack(const TerminalProfile& profile);
+/// The terminal has this many rows now.
+void handBackRows(int rows);
 /// A frame is on its way, whose screen's lowest row that shows anything is this one: until it
 /// is whole the terminal may show part of it.
 void frameOnItsWay(int lowestRow);

@@ -1,7 +1,8 @@
-// Raw mode through termios, kept where the signal handlers reach it.
+// Raw mode through termios, kept where the signal handlers reach it, and the window size.
 #include "terminal/terminal_modes.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,6 +57,11 @@ void leaveRawMode() {
 void forgetTerminalModes() {
   gHaveSaved = 0;
   gRawOn = 0;
+}
+
+int windowRows() {
+  winsize size{};
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
 }
 
 bool inForeground() {

@@ -1,4 +1,5 @@
-// The modes of the terminal on standard input: those it had, raw mode, and whose it is.
+// The modes of the terminal on standard input: those it had, raw mode, and whose it is; and the
+// size of the one on standard output.
 #pragma once
 
 namespace qcar {
@@ -14,6 +15,9 @@ void enterRawMode();
 void leaveRawMode();
 /// Forgets the modes kept: raw mode is neither entered nor left until they are taken again.
 void forgetTerminalModes();
+/// The rows of the terminal on standard output, from its window size; 0 where it has none (no
+/// terminal, or a pseudo-terminal nobody gave a size).
+int windowRows();
 /// Whether the program's process group owns the terminal, or the terminal is none that it
 /// controls (and so knows no foreground). Async-signal-safe.
 bool inForeground();

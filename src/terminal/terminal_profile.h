@@ -17,6 +17,10 @@ struct TerminalProfile {
   /// Private modes (autowrap, the cursor's visibility) and a scroll region may be used; what
   /// they change is restored on the way out.
   bool privateModes;
+  /// The terminal's height, from its window size: 25 where it is not known. The screen is 25
+  /// rows; a shorter terminal shows its first rows, and the way out scrolls where the screen
+  /// reaches the terminal's last row.
+  int rows = 25;
 
   bool operator==(const TerminalProfile&) const = default;
 };

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "support/stepped_wait_clock.h"
 #include "support/test_terminal.h"
 #include "system/run_error.h"
 #include "terminal/renderer.h"
@@ -132,13 +134,49 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
 
 TEST(Terminal, ALoneEscSettlesByItsTimeoutWithTheInputOpen) {
   std::optional<std::string> esc;
+  std::int64_t settledAt = 0;
   {
+    testing::SteppedWaitClock clock;
     PipedStdio stdio;
     Terminal terminal(kBbsProfile, 0);
     stdio.type("\x1b");
     esc = terminal.nextKey();
+    settledAt = clock.nowMs();
   }
   EXPECT_EQ(esc, "\x1b");
+  EXPECT_EQ(settledAt, 1000);
+}
+
+// Over a slow link a key's bytes come apart: the key wait sleeps until the next byte or the
+// moment the decoder settles what it holds, whatever the pauses.
+TEST(Terminal, KeysSplitByPausesOnTheWay) {
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::string_view>> typed;  // at ms, the bytes
+    Keys keys;
+  };
+  const Row rows[] = {
+      {"Esc, then [A half a second later", {{0, "\x1b"}, {500, "[A"}}, {extendedKey(Scan::Up)}},
+      {"Esc, then [A a second and a half later", {{0, "\x1b"}, {1500, "[A"}}, {"\x1b", "[", "A"}},
+      {"ESC [, then A five seconds later", {{0, "\x1b["}, {5000, "A"}}, {extendedKey(Scan::Up)}},
+      {"a letter's two bytes three seconds apart", {{0, "\xc3"}, {3000, "\xa9"}}, {"\xc3\xa9"}},
+      {"a title string whose end never comes", {{0, "\x1b]0;title"}, {1200, "x"}}, {"x"}},
+      {"a title string whose end comes in time", {{0, "\x1b]0;ti"}, {900, "tle\x07x"}}, {"x"}},
+  };
+  for (const Row& r : rows) {
+    Keys keys;
+    {
+      testing::SteppedWaitClock clock;
+      PipedStdio stdio;
+      for (const auto& [atMs, bytes] : r.typed) clock.at(atMs, [&stdio, b = bytes] { stdio.type(b); });
+      clock.at(60'000, [&stdio] { stdio.endInput(); });
+      Terminal terminal(kModernProfile, 0);
+      bool endStays = false;
+      keys = keysUntilTheEnd(terminal, endStays);
+    }
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(keys, r.keys);
+  }
 }
 
 // The caller gone ends the program at once: keys typed before it are not handed out.
@@ -151,15 +189,24 @@ std::optional<int> endOf(Terminal& terminal) {
   return std::nullopt;
 }
 
+// No key for the idle limit's seconds, counted from the last key: the caller is gone.
 TEST(Terminal, IdleLimitIsTheCallerGone) {
   std::optional<int> waited, again;
+  std::optional<std::string> key;
+  std::int64_t endedAt = 0;
   {
+    testing::SteppedWaitClock clock;
     PipedStdio stdio;
-    Terminal terminal(kModernProfile, 1);
+    clock.at(1500, [&stdio] { stdio.type("k"); });
+    Terminal terminal(kModernProfile, 2);
+    key = terminal.nextKey();
     waited = endOf(terminal);
+    endedAt = clock.nowMs();
     again = endOf(terminal);
   }
+  EXPECT_EQ(key, "k");
   EXPECT_EQ(waited, 0);
+  EXPECT_EQ(endedAt, 3500);
   EXPECT_EQ(again, 0);
 }
 
@@ -570,6 +617,8 @@ TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
       dup2(null, STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
+      // The restore's two seconds of patience pass at once.
+      testing::SteppedWaitClock clock;
       Terminal terminal(kModernProfile, 0);
       // Every cell changes from one frame to the next, in 3-byte glyphs: each frame is bigger
       // than a page.
@@ -604,6 +653,81 @@ TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
     }
     close(out[0]);
   }
+#endif
+}
+
+// An end signal that cuts a frame short: the terminal may still show the rows of the screen
+// before it below what came of the new one, so the cursor goes under the taller of the two,
+// even when the new screen is the shorter.
+TEST(Terminal, AnEndSignalThatCutsAShorterFrameLeavesTheCursorUnderTheTallerScreen) {
+#ifndef F_GETPIPE_SZ
+  GTEST_SKIP() << "no way to learn a pipe's size here";
+#else
+  // The tall screen: rows 1-20. The short one: rows 1-8 of glyphs in colours that change at
+  // every cell, so that its frame is larger than the pipe holds.
+  ScreenModel tall;
+  for (int row = 1; row <= 20; ++row) tall.printLine("row " + std::to_string(row));
+  ScreenModel shorter = tall;
+  shorter.clearScreen();
+  for (int cell = 0; cell < 8 * 80; ++cell) {
+    shorter.setColor(cell % 2 == 0 ? 9 : 12, 0);
+    shorter.putGlyph('\xDB');
+  }
+  std::string first = renderFrame(nullptr, tall, kModernProfile).bytes;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  fcntl(out[0], F_SETPIPE_SZ, 1);
+  int capacity = fcntl(out[0], F_GETPIPE_SZ);
+  ASSERT_GT(first.size() + renderFrame(&tall, shorter, kModernProfile).bytes.size(),
+            static_cast<std::size_t>(capacity));
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    Terminal terminal(kModernProfile, 0);
+    terminal.show(tall);
+    terminal.show(shorter);
+    _exit(0);
+  }
+  close(out[1]);
+  // Nothing is read until the child waits in a write to the full pipe: the first frame is in
+  // it whole, the second stuck on its way.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string waitsIn;
+  while (waitsIn.find("pipe_write") == std::string::npos &&
+         std::chrono::steady_clock::now() < giveUp) {
+    usleep(1000);
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::getline(wchan, waitsIn);
+    if (!wchan && waitsIn.empty()) break;
+  }
+  if (waitsIn.find("pipe_write") == std::string::npos) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(out[0]);
+    GTEST_SKIP() << "no way to see here that the child waits in a write";
+  }
+  kill(pid, SIGTERM);
+  // Read on, so that the restore gets through, up to the end.
+  std::string output;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    output.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(output.substr(0, first.size()), first);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  // The scroll region off and the cursor shown, in case the frame had changed them, then
+  // column 1 of row 21.
+  std::string_view restore = "\x1b[r\x1b[?25h\x1b[21H\x1b[?7h\x1b[0m";
+  ASSERT_GE(output.size(), restore.size());
+  EXPECT_EQ(output.substr(output.size() - restore.size()), restore)
+      << ::testing::PrintToString(output.substr(output.size() - 40));
 #endif
 }
 

@@ -28,7 +28,8 @@ int columnWidth(char32_t c) {
   // none that a terminal agrees on.
   if (c < 0x80) return 1;
   if (c < 0xA0) return -1;
-  if (c < 0xAD) return 1;
+  // Nothing below the combining diacritics but the soft hyphen is other than one column.
+  if (c < 0x300) return c == 0xAD ? 0 : 1;
   const WidthRange* end = std::end(kRanges);
   const WidthRange* range = std::upper_bound(
       std::begin(kRanges), end, c, [](char32_t v, const WidthRange& r) { return v < r.first; });

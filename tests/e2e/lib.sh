@@ -112,7 +112,8 @@ SH
 # Row N (1-based) of the pane.
 screen_row() { screen | sed -n "${1}p"; }
 # The pane with its colours as escape sequences.
-screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -t "$PANE"; }
+# -N: the blanks that end a row too, which may stand on another background.
+screen_colours() { tmux -L "$SOCKET" capture-pane -p -e -N -t "$PANE"; }
 # The cursor as "row column", 1-based.
 cursor() { tmux -L "$SOCKET" display-message -p -t "$PANE" '#{cursor_y} #{cursor_x}' | awk '{print $1+1, $2+1}'; }
 

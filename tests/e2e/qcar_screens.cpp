@@ -4,17 +4,23 @@
 //   qcar_screens list                     each flow's name
 //   qcar_screens files FLOW DIR           writes the flow's files into DIR, prints its tail
 //   qcar_screens keys FLOW                each key, as the hex of its bytes, one a line
-//   qcar_screens expect FLOW PROFILE DIR  writes DIR/N, the screen while qcar waits after N
-//                                         keys, for every N the flow waits at
-//   qcar_screens seen PROFILE ROW COLUMN  the same form of a `tmux capture-pane -p -e` on
+//   qcar_screens expect FLOW PROFILE DIR [ROWS]
+//                                         writes DIR/N, the screen while qcar waits after N
+//                                         keys, for every N the flow waits at, on a terminal
+//                                         of ROWS rows (25 by default)
+//   qcar_screens seen PROFILE ROW COLUMN [EXPECTED]
+//                                         the same form of a `tmux capture-pane -p -e -N` on
 //                                         standard input, the cursor at ROW, COLUMN
 //   qcar_screens bbs RAW COMMAND...       runs COMMAND on a pseudo-terminal of its own, its
 //                                         CP437 output shown as UTF-8, a copy kept in RAW
 // PROFILE is bbs or modern. A screen's form: per row its 80 glyphs, a bar, then per cell its
 // foreground (a base-32 digit, "-" for a blank, which shows only its background) and its
-// background; then the cursor.
+// background; then the cursor. A capture leaves out the blanks that an erase left at the end
+// of a row, whatever their background: with the form EXPECTED names, such a blank takes the
+// background that form has there (tmux shows it; the tests' own terminal checks it).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -111,6 +117,7 @@ qcar::TerminalProfile profileNamed(const std::string& name) {
 // the screen (the whole screen a row up when there was no row under it).
 int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::string& dir) {
   qcar::testing::TerminalSetup setup{profile, qcar::testing::TestTerminal::Habit::Strict, ""};
+  int rows = qcar::testing::TestTerminal(profile).rows();
   qcar::testing::ReplayDisplay display(setup);
   qcar::testing::runFlow(flow, display);
   std::map<std::size_t, const ScreenModel*> shownAfter;
@@ -120,7 +127,7 @@ int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::st
     bool last = keys == shownAfter.rbegin()->first;
     int up = last ? display.terminal.scrolls : 0;
     std::vector<Seen> cells(25 * 80);
-    for (int r = 1; r + up <= 25; ++r)
+    for (int r = 1; r + up <= rows; ++r)
       for (int c = 1; c <= 80; ++c) {
         const Cell& cell = shown->cell(r + up, c);
         Seen& s = cells[(r - 1) * 80 + (c - 1)];
@@ -131,6 +138,9 @@ int expect(const Flow& flow, const qcar::TerminalProfile& profile, const std::st
               cell.ch == qcar::kWideRightHalf ? ' ' : qcar::cp437CellByte(cell.ch));
         s.foreground = cell.foreground;
         s.background = cell.background;
+        // The cell the BBS profile never writes, where a terminal that wraps at once would
+        // scroll: a glyph there does not show.
+        if (profile.wrapsAtOnce && display.terminal.lastCell(r + up, c)) s.glyph = " ";
       }
     std::ofstream out(dir + "/" + std::to_string(keys), std::ios::binary | std::ios::trunc);
     if (last)
@@ -174,9 +184,25 @@ void takeSgr(const std::string& params, int& ansiForeground, bool& bright, bool&
   }
 }
 
-int seen(const qcar::TerminalProfile& profile, int row, int column) {
+// The background of each blank cell of a screen's form; -1 for a glyph.
+std::vector<int> blankBackgrounds(const std::string& path) {
+  std::vector<int> backgrounds(25 * 80, -1);
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  for (int r = 0; r < 25 && std::getline(in, line); ++r) {
+    std::size_t bar = line.rfind('|');
+    if (bar == std::string::npos || line.size() - bar - 1 < 160) continue;
+    for (int c = 0; c < 80; ++c)
+      if (line[bar + 1 + 2 * c] == '-') backgrounds[r * 80 + c] = line[bar + 2 + 2 * c] - '0';
+  }
+  return backgrounds;
+}
+
+int seen(const qcar::TerminalProfile& profile, int row, int column, const std::string& expected) {
   std::string capture((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   std::vector<Seen> cells(25 * 80);
+  // How many cells of each row the capture gave.
+  std::vector<int> given(25, 0);
   int r = 0;
   int c = 0;
   int foreground = 7, background = 0;
@@ -205,8 +231,15 @@ int seen(const qcar::TerminalProfile& profile, int row, int column) {
       bool lit = bright || (profile.brightByBold && bold);
       cells[r * 80 + c] = {g, qcar::dosColour(foreground) + (lit ? 8 : 0) + (blink ? 16 : 0),
                            qcar::dosColour(background)};
+      given[r] = c + 1;
     }
     ++c;
+  }
+  if (!expected.empty()) {
+    std::vector<int> backgrounds = blankBackgrounds(expected);
+    for (int r = 0; r < 25; ++r)
+      for (int c = given[r]; c < 80; ++c)
+        if (backgrounds[r * 80 + c] >= 0) cells[r * 80 + c].background = backgrounds[r * 80 + c];
   }
   std::fputs(form(cells, row, column).c_str(), stdout);
   return 0;
@@ -224,7 +257,10 @@ int bbs(const char* rawPath, char** command) {
     cfmakeraw(&keys);
     tcsetattr(STDIN_FILENO, TCSANOW, &keys);
   }
+  // The caller's window size, as a BBS passes it on; 80x25 where there is none.
   winsize size{25, 80, 0, 0};
+  winsize caller{};
+  if (ioctl(STDIN_FILENO, TIOCGWINSZ, &caller) == 0 && caller.ws_row > 0) size = caller;
   int master = -1;
   pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
@@ -292,16 +328,20 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (args.size() == 4 && args[0] == "expect") {
+  if ((args.size() == 4 || args.size() == 5) && args[0] == "expect") {
     std::optional<Flow> flow = flowNamed(args[1]);
     if (!flow) return 1;
-    return expect(*flow, profileNamed(args[2]), args[3]);
+    qcar::TerminalProfile profile = profileNamed(args[2]);
+    if (args.size() == 5) profile.rows = std::stoi(args[4]);
+    return expect(*flow, profile, args[3]);
   }
-  if (args.size() == 4 && args[0] == "seen")
-    return seen(profileNamed(args[1]), std::stoi(args[2]), std::stoi(args[3]));
+  if ((args.size() == 4 || args.size() == 5) && args[0] == "seen")
+    return seen(profileNamed(args[1]), std::stoi(args[2]), std::stoi(args[3]),
+                args.size() == 5 ? args[4] : "");
   if (args.size() >= 3 && args[0] == "bbs") return bbs(argv[2], argv + 3);
-  std::fputs("usage: qcar_screens list | files FLOW DIR | keys FLOW | expect FLOW PROFILE DIR | "
-             "seen PROFILE ROW COLUMN | bbs RAW COMMAND...\n",
+  std::fputs("usage: qcar_screens list | files FLOW DIR | keys FLOW | "
+             "expect FLOW PROFILE DIR [ROWS] | seen PROFILE ROW COLUMN [EXPECTED] | "
+             "bbs RAW COMMAND...\n",
              stderr);
   return 64;
 }

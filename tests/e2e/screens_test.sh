@@ -1,8 +1,10 @@
 # Every screen of every flow in a real terminal (tmux), in both character sets, cell by cell
 # against the model: glyphs as a person sees them, colours and the cursor, at every key wait.
 # The BBS profile runs behind a relay that shows CP437 as a BBS terminal does, and its bytes
-# hold no private mode and no scroll region.
+# hold no private mode and no scroll region. The pane has PANE_ROWS rows (25 unless set; the
+# screens at 24 rows source this script with 24).
 source "$(dirname "$0")/lib.sh"
+rows=${PANE_ROWS:-25}
 TOOL=$(realpath "$2")
 work="$E2E_DIR/work"
 # The model's screens of the flow being checked, one file for each number of keys read.
@@ -14,11 +16,11 @@ wait_for_screen() {  # flow, n, profile
   [ -f "$screens/$2" ] || { fail "$1: no model screen after $2 keys"; return 1; }
   expected=$(<"$screens/$2")
   for _ in $(seq 500); do
-    seen=$(screen_colours | "$TOOL" seen "$3" $(cursor))
+    seen=$(screen_colours | "$TOOL" seen "$3" $(cursor) "$screens/$2")
     [ "$seen" == "$expected" ] && return 0
     sleep 0.02
   done
-  fail "$1 ($3), after $2 keys: the pane differs from the model"
+  fail "$1 ($3, $rows rows), after $2 keys: the pane differs from the model"
   diff <(echo "$expected") <(echo "$seen") | head -12 >&2
   return 1
 }
@@ -34,7 +36,7 @@ check_flow() {  # flow, charset
   mapfile -t keys < <("$TOOL" keys "$flow") || { fail "$flow: no keys"; return; }
   rm -rf "$screens"
   mkdir -p "$screens"
-  "$TOOL" expect "$flow" "$profile" "$screens" || { fail "$flow: no model screens"; return; }
+  "$TOOL" expect "$flow" "$profile" "$screens" "$rows" || { fail "$flow: no model screens"; return; }
   if [ "$profile" == bbs ]; then
     QCAR_WRAPPER="'$TOOL' bbs '$E2E_DIR/bbs.raw'" start_qcar --charset=cp437 ${tail:+"$tail"}
   else

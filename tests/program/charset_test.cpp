@@ -82,9 +82,13 @@ TEST_F(CharsetRun, TheBlockIsInOneCharsetWhateverTheLine) {
     EXPECT_EQ(tagLineOf(block), "... " + c.written);
     // What the preview shows is what was written, as characters.
     Charset written = lineCharset(c.written);
-    if (c.written.find('\r') == std::string::npos)
-      EXPECT_EQ(screen().rowCharacters(5).substr(0, 4), "... ");
-    if (written == Charset::Utf8) EXPECT_TRUE(validUtf8(block));
+    if (c.written.find('\r') == std::string::npos) {
+      EXPECT_EQ(rowCharactersTrimmed(5),
+                "... " + encodeText(shownCharacters(c.written, written), Charset::Utf8));
+    }
+    if (written == Charset::Utf8) {
+      EXPECT_TRUE(validUtf8(block));
+    }
   }
 }
 
@@ -100,6 +104,16 @@ TEST_F(CharsetRun, CentringCountsColumns) {
             std::string(27, ' ') + "... 日本語のテキスト ... ");
   EXPECT_EQ(screen().rowCharacters(5), "... " + std::string(27, ' ') + "... 日本語のテキスト ... " +
                                            std::string(80 - 4 - 27 - 4 - 16 - 5, ' '));
+}
+
+TEST_F(CharsetRun, ACentredHeaderCountsColumns) {
+  // The accent and 9 characters of 17 bytes: (80 - 10) / 2 = 35 blanks.
+  writeFile("qcar.cfg", "`Grüße aus\r\nNO\r\n \r\n... \r\nTAGLINES\r\n");
+  writeFile("TAGLINES", "Tschüss\r\n");
+  runIn(Charset::Utf8, {});
+  EXPECT_EQ(readFile("THETAG.TXT"),
+            " \r" + std::string(35, ' ') +
+                "Grüße aus\r\n \r\n... Tschüss\r\n--- QCAR v1.6 [R]\r\n\r\n");
 }
 
 TEST_F(CharsetRun, AUtf8TaglineShowsItsOwnCharactersInBothProfiles) {
@@ -207,8 +221,12 @@ TEST_F(CharsetRun, TheMessageKeepsItsCharset) {
     std::string after = readFile("MSGTMP");
     EXPECT_EQ(after, c.message + defaultTag(c.written));
     EXPECT_EQ(readFile("THETAG.TXT"), defaultTag(c.written));
-    if (c.message == utf8Message) EXPECT_TRUE(validUtf8(after));
-    if (c.message == cp437Message) EXPECT_FALSE(validUtf8(after));
+    if (c.message == utf8Message) {
+      EXPECT_TRUE(validUtf8(after));
+    }
+    if (c.message == cp437Message) {
+      EXPECT_FALSE(validUtf8(after));
+    }
   }
 }
 

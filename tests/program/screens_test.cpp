@@ -79,11 +79,13 @@ TEST_P(Screens, TheWayOutPutsTheCursorUnderTheScreen) {
   std::string restore = display.restore();
   const TestTerminal& terminal = display.terminal;
   EXPECT_EQ(terminal.faults, std::vector<std::string>{});
-  int below = lowestRowShown(last) + 1;
+  // A terminal of 24 rows shows rows 1-24, and has no row under its last.
+  int rows = terminal.rows();
+  int below = std::min(lowestRowShown(last), rows) + 1;
   EXPECT_GT(below, 1);
-  EXPECT_EQ(terminal.row, std::min(below, 25));
+  EXPECT_EQ(terminal.row, std::min(below, rows));
   EXPECT_EQ(terminal.column, 1);
-  EXPECT_EQ(terminal.scrolls, below > 25 ? 1 : 0);
+  EXPECT_EQ(terminal.scrolls, below > rows ? 1 : 0);
   EXPECT_TRUE(terminal.autowrap);
   EXPECT_TRUE(terminal.cursorShown);
   EXPECT_EQ(terminal.foreground(), -1);
@@ -91,21 +93,33 @@ TEST_P(Screens, TheWayOutPutsTheCursorUnderTheScreen) {
   // The screen as it was, a row up when there was no row under it.
   int up = terminal.scrolls;
   int wrong = 0;
-  for (int r = 1; r + up <= 25; ++r)
+  for (int r = 1; r + up <= rows; ++r)
     for (int c = 1; c <= 80; ++c) {
       const Cell& cell = last.cell(r + up, c);
       bool blank = cell.ch == ' ';
       char32_t glyph = terminal.at(r, c).glyph;
       char32_t meant = glyphSentFor(cell.ch, setup().profile.charset);
+      // The one cell the BBS profile never writes, where a terminal that wraps at once would
+      // scroll.
+      if (!blank && setup().profile.wrapsAtOnce && terminal.lastCell(r + up, c)) continue;
       if (blank ? glyph != U' ' && glyph != 0 : glyph != meant) ++wrong;
     }
-  if (setup().profile.wrapsAtOnce && last.cell(25, 80).ch != ' ')
-    --wrong;  // the one cell the BBS profile never writes
   EXPECT_EQ(wrong, 0);
-  // Nothing after the last thing drawn but moves, modes and SGR 0 (the test terminal notes any
-  // SGR with nothing drawn since the one before).
-  EXPECT_EQ(restore.substr(restore.size() - 4), "\x1b[0m") << ::testing::PrintToString(restore);
+  // The row the prompt goes to, when the screen went up for it, has the terminal's own
+  // colours.
+  if (up > 0) {
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(terminal.at(rows, c).background, -1) << "column " << c;
+  }
+  // Nothing after the last thing drawn but moves, modes and one SGR 0, which comes before the
+  // line feed that scrolls (the test terminal notes any SGR with nothing drawn since the one
+  // before).
+  std::size_t reset = restore.find("\x1b[0m");
+  ASSERT_NE(reset, std::string::npos) << ::testing::PrintToString(restore);
   EXPECT_EQ(count(restore, "m"), 1u) << ::testing::PrintToString(restore);
+  if (up > 0)
+    EXPECT_EQ(restore.substr(reset + 4, 1), "\n") << ::testing::PrintToString(restore);
+  else
+    EXPECT_EQ(reset, restore.size() - 4) << ::testing::PrintToString(restore);
 }
 
 using BbsScreens = Screens;
@@ -162,10 +176,15 @@ INSTANTIATE_TEST_SUITE_P(AllFlows, Screens,
                                             ::testing::Range<std::size_t>(
                                                 0, std::size(kTerminalSetups))),
                          nameOf);
-// The first two setups are the BBS profile's.
+std::vector<std::size_t> bbsSetups() {
+  std::vector<std::size_t> setups;
+  for (std::size_t s = 0; s < std::size(kTerminalSetups); ++s)
+    if (!kTerminalSetups[s].profile.privateModes) setups.push_back(s);
+  return setups;
+}
 INSTANTIATE_TEST_SUITE_P(AllFlows, BbsScreens,
                          ::testing::Combine(::testing::Range<std::size_t>(0, screenFlows().size()),
-                                            ::testing::Range<std::size_t>(0, 2)),
+                                            ::testing::ValuesIn(bbsSetups())),
                          nameOf);
 
 }  // namespace

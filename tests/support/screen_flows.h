@@ -67,6 +67,9 @@ inline std::vector<Flow> screenFlows(const std::string& taglines = numberedTagli
        join({{"s"}, typed("number 3\r"), typed("n\rq\r"), {"q"}}), 14},
       {"take by number", {tags}, "/MENU", typed("t3\r"), 3},
       {"take 999", {tags}, "/MENU", typed("t999\r"), 5},
+      // The number's echo on the title row runs past column 80: rows 1-24 scroll, and the new
+      // row comes in in the prompt's blue.
+      {"a number past the row", {tags}, "/MENU", typed("t" + std::string(58, '0') + "3\r"), 59},
       {"random from the lister", {tags}, "/MENU", {"r"}, 1},
       {"another file", {tags, {"OTHER", other}}, "/MENU", join({{"a"}, typed("OTHER\r"), {"q"}}),
        7},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "console/screen_model.h"
@@ -25,9 +26,8 @@ inline char32_t glyphSentFor(char32_t ch, Charset charset) {
   return ch == kWideRightHalf ? U' ' : static_cast<char32_t>(cp437CellByte(ch));
 }
 
-
-/// An 80x25 terminal that plays what the renderer sends and notes as a fault every byte or
-/// sequence the renderer must never send.
+/// An 80-column terminal of 25 rows, or of the fewer its profile says, that plays what the
+/// renderer sends and notes as a fault every byte or sequence the renderer must never send.
 class TestTerminal {
  public:
   /// What one cell shows.
@@ -53,10 +53,17 @@ class TestTerminal {
     /// The Linux console's and pyte's: as Strict, but SGR 90-97 are bold and the colour, and
     /// bold is what makes a colour bright; 30-37 leave it on, only 22 (or 0) turns it off.
     BrightIsBold,
+    /// pyte's and GNU screen's (without bce, its default): as Strict, but a row that a line
+    /// feed scrolls in is blank in the terminal's own colours, not in the current background.
+    NoBackgroundErase,
   };
 
+  /// A terminal of the profile's rows (25 where it says none, at most 25).
   explicit TestTerminal(const TerminalProfile& profile, Habit habit = Habit::Strict)
-      : profile_(profile), habit_(habit) {}
+      : profile_(profile),
+        habit_(habit),
+        rows_(profile.rows >= 1 && profile.rows < 25 ? profile.rows : 25),
+        bottom_(rows_) {}
 
   /// Takes these bytes as the terminal would.
   void play(std::string_view bytes) {
@@ -80,7 +87,7 @@ class TestTerminal {
         column = 1;
         pendingWrap_ = false;
       } else if (b == '\n') {
-        if (row == 24 && bottom_ == 25)
+        if (row == 24 && bottom_ == 25 && rows_ == 25)
           fault("line feed into row 25 at byte " + std::to_string(i) +
                 ": a terminal of 24 rows scrolls there");
         lineFeed();
@@ -114,17 +121,19 @@ class TestTerminal {
 
   /// How what the terminal shows differs from the model: its cells as a person sees them (a
   /// blank by its background alone), the cursor and the colours; empty when it shows the
-  /// model. Where the profile may not write the last cell, a glyph there cannot show.
+  /// model. Where the profile may not write the last cell, a glyph there cannot show; a
+  /// terminal of fewer rows shows the model's first rows, with the cursor on its last row at
+  /// the lowest.
   std::vector<std::string> differencesFrom(const ScreenModel& m) const {
     std::vector<std::string> out;
     int wrong = 0;
-    for (int r = 1; r <= 25; ++r) {
+    for (int r = 1; r <= rows_; ++r) {
       for (int c = 1; c <= 80; ++c) {
         const Cell& cell = m.cell(r, c);
         const Shown& shown = at(r, c);
         bool blank = cell.ch == ' ';
         if (blank && shown.glyph == U' ' && shown.background == cell.background) continue;
-        if (!blank && r == 25 && c == 80 && profile_.wrapsAtOnce) continue;
+        if (!blank && lastCell(r, c) && profile_.wrapsAtOnce) continue;
         bool glyphRight = shown.glyph == glyphSentFor(cell.ch, profile_.charset);
         if (!blank && glyphRight && shown.foreground == cell.foreground &&
             shown.background == cell.background)
@@ -141,7 +150,7 @@ class TestTerminal {
       }
     }
     if (wrong > 0) out.push_back(std::to_string(wrong) + " cells shown wrong");
-    if (row != m.cursorRow() || column != m.cursorColumn())
+    if (row != std::min(m.cursorRow(), rows_) || column != m.cursorColumn())
       out.push_back("cursor at " + std::to_string(row) + "," + std::to_string(column) +
                     ", the model's at " + std::to_string(m.cursorRow()) + "," +
                     std::to_string(m.cursorColumn()));
@@ -152,6 +161,10 @@ class TestTerminal {
                     std::to_string(m.foreground()) + "/" + std::to_string(m.background()));
     return out;
   }
+
+  /// The renderer no longer knows the colours this terminal draws in (it draws afresh, as
+  /// after the shell had the terminal): its next SGR may set them to what they already are.
+  void coloursUnknown() { coloursUnknown_ = true; }
 
   /// Draws in these DOS colours from now on, as though the renderer had set them.
   void drawIn(int dosForeground, int dosBackground) {
@@ -171,14 +184,22 @@ class TestTerminal {
     return text;
   }
 
+  /// Whether this is the cell that a terminal which wraps at once scrolls at: the last one of
+  /// its last row, or of row 25 (which a taller terminal would not scroll at, but the renderer
+  /// cannot know which it is).
+  bool lastCell(int r, int c) const { return c == 80 && (r == rows_ || r == 25); }
+  /// The terminal's rows.
+  int rows() const { return rows_; }
+
   int row = 1;
   int column = 1;
   bool cursorShown = true;
   bool autowrap = true;
   int bells = 0;
-  /// How often the whole screen scrolled.
+  /// How often the whole screen scrolled, with no scroll region set.
   int scrolls = 0;
-  /// How often rows 1-24 scrolled in a scroll region.
+  /// How often rows 1-24 scrolled in a scroll region (on a terminal of 24 rows, the whole
+  /// screen).
   int regionScrolls = 0;
   /// Everything the terminal was sent that the renderer must never send.
   std::vector<std::string> faults;
@@ -187,19 +208,22 @@ class TestTerminal {
   void fault(const std::string& what) { faults.push_back(what); }
 
   // Down a row; at the bottom of the scrolling region (the last row, unless one is set) the
-  // region scrolls, its new row erased in the background.
+  // region scrolls, its new row erased in the background, or in the terminal's own colours
+  // where it does not erase in the background.
   void lineFeed() {
     if (row != bottom_) {
-      row = std::min(row + 1, 25);
+      row = std::min(row + 1, rows_);
       return;
     }
     cells_.erase(cells_.begin(), cells_.begin() + 80);
-    cells_.insert(cells_.begin() + (bottom_ - 1) * 80, 80, Shown{U' ', foreground(), background()});
+    Shown blank{U' ', foreground(), background()};
+    if (habit_ == Habit::NoBackgroundErase) blank = {U' ', -1, -1};
+    cells_.insert(cells_.begin() + (bottom_ - 1) * 80, 80, blank);
     penUnused_ = false;
-    if (bottom_ == 25)
-      ++scrolls;
-    else
+    if (region_)
       ++regionScrolls;
+    else
+      ++scrolls;
   }
 
   void erase(int from, int to) {
@@ -234,19 +258,19 @@ class TestTerminal {
     if (final == 'H' || final == 'f') {
       int r = 1, c = 1;
       if (!params.empty() && std::sscanf(params.c_str(), "%d;%d", &r, &c) < 1) fault(name);
-      if (r < 1 || r > 25 || c < 1 || c > 80) fault("off the screen: " + name);
-      row = std::clamp(r, 1, 25);
+      if (r < 1 || r > rows_ || c < 1 || c > 80) fault("off the screen: " + name);
+      row = std::clamp(r, 1, rows_);
       column = std::clamp(c, 1, 80);
     } else if (final == 'A' && plainNumber) {
       row = std::max(1, row - moves);
     } else if (final == 'B' && plainNumber) {
-      row = std::min(25, row + moves);
+      row = std::min(rows_, row + moves);
     } else if (final == 'C' && plainNumber) {
       column = std::min(width(), column + moves);
     } else if (final == 'D' && plainNumber) {
       column = std::max(1, column - moves);
     } else if (final == 'J' && params == "2") {
-      erase(0, 25 * 80);
+      erase(0, rows_ * 80);
       penUnused_ = false;
       // ANSI.SYS homes the cursor here; xterm leaves it.
       if (habit_ == Habit::WrapsAtOnce) row = column = 1;
@@ -258,11 +282,14 @@ class TestTerminal {
       if (penUnused_) fault("SGR with nothing drawn since the one before: " + name);
       penUnused_ = true;
       sgr(params);
-    } else if (final == 'r' && (params.empty() || params == "1;24") && profile_.privateModes) {
-      // DECSTBM: the whole screen scrolls, or rows 1-24 alone, and the cursor goes home.
-      int bottom = params.empty() ? 25 : 24;
-      if (bottom == bottom_) fault("scroll region set as it was: " + name);
-      bottom_ = bottom;
+    } else if (final == 'r' && (params.empty() || params == "1;24") && profile_.privateModes &&
+               rows_ >= 24) {
+      // DECSTBM: the whole screen scrolls, or rows 1-24 alone (on a terminal of 24 rows, the
+      // whole screen too), and the cursor goes home.
+      bool region = !params.empty();
+      if (region == region_) fault("scroll region set as it was: " + name);
+      region_ = region;
+      bottom_ = region ? 24 : rows_;
       row = column = 1;
     } else {
       fault("unexpected sequence " + name);
@@ -285,6 +312,17 @@ class TestTerminal {
   }
 
   void sgr(const std::string& params) {
+    auto look = [this] {
+      return std::tuple(ansiForeground_, ansiBackground_, bold_, brightColour_, blink_);
+    };
+    auto before = look();
+    sgrParameters(params);
+    if (look() == before && !coloursUnknown_)
+      fault("SGR that changes nothing: ESC [" + params + "m");
+    coloursUnknown_ = false;
+  }
+
+  void sgrParameters(const std::string& params) {
     std::size_t start = 0;
     for (;;) {
       std::size_t end = params.find(';', start);
@@ -361,6 +399,11 @@ class TestTerminal {
 
   TerminalProfile profile_;
   Habit habit_;
+  // The terminal's rows, and the last row of its scrolling region.
+  int rows_;
+  int bottom_;
+  // A scroll region of rows 1-24 is set.
+  bool region_ = false;
   std::vector<Shown> cells_ = std::vector<Shown>(25 * 80);
   int ansiForeground_ = -1;
   int ansiBackground_ = -1;
@@ -369,11 +412,17 @@ class TestTerminal {
   bool blink_ = false;
   // xterm's state after a glyph in column 80 with autowrap on: the next glyph wraps first.
   bool pendingWrap_ = false;
-  // The last row of the scrolling region.
-  int bottom_ = 25;
   // Colours were set and nothing has been drawn in them yet.
   bool penUnused_ = false;
+  // The next SGR comes from a renderer that does not know the colours.
+  bool coloursUnknown_ = false;
 };
+
+/// The profile for a terminal of this many rows.
+constexpr TerminalProfile withRows(TerminalProfile profile, int rows) {
+  profile.rows = rows;
+  return profile;
+}
 
 /// A profile and the terminal it is played on.
 struct TerminalSetup {
@@ -383,8 +432,9 @@ struct TerminalSetup {
 };
 
 /// Every terminal a frame must come out right on: the BBS profile on ANSI.SYS and on xterm
-/// with autowrap left on, the modern one on xterm, both on a terminal wider than 80, and the
-/// modern one on the Linux console.
+/// with autowrap left on, the modern one on xterm, both on a terminal wider than 80, the
+/// modern one on the Linux console and on a terminal that fills a row scrolled in with its own
+/// colours; and both profiles again on terminals of 24 rows, the usual default.
 inline constexpr TerminalSetup kTerminalSetups[] = {
     {kBbsProfile, TestTerminal::Habit::WrapsAtOnce, "BBS profile, wraps at once"},
     {kBbsProfile, TestTerminal::Habit::Strict, "BBS profile, xterm"},
@@ -392,6 +442,14 @@ inline constexpr TerminalSetup kTerminalSetups[] = {
     {kBbsProfile, TestTerminal::Habit::Wider, "BBS profile, 132 columns"},
     {kModernProfile, TestTerminal::Habit::Wider, "modern profile, 132 columns"},
     {kModernProfile, TestTerminal::Habit::BrightIsBold, "modern profile, 90-97 as bold"},
+    {kModernProfile, TestTerminal::Habit::NoBackgroundErase,
+     "modern profile, rows scrolled in unpainted"},
+    {withRows(kBbsProfile, 24), TestTerminal::Habit::WrapsAtOnce,
+     "BBS profile, wraps at once, 24 rows"},
+    {withRows(kBbsProfile, 24), TestTerminal::Habit::Strict, "BBS profile, xterm, 24 rows"},
+    {withRows(kModernProfile, 24), TestTerminal::Habit::Strict, "modern profile, 24 rows"},
+    {withRows(kModernProfile, 24), TestTerminal::Habit::NoBackgroundErase,
+     "modern profile, rows scrolled in unpainted, 24 rows"},
 };
 
 /// The text of a frame without the escape sequences the renderer made.
