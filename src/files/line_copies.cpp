@@ -75,25 +75,6 @@ bool asciiLineHasForm(const unsigned char* line, std::size_t size, const std::st
   return k == form.size();
 }
 
-// Whether every character of the line that is not printable ASCII may fold to some: NULs, which
-// are no part of it, tabs, which are blanks, and the only two letters Unicode folds to ASCII
-// ones, the Kelvin sign (to "k") and the long s (to "s") in UTF-8.
-bool mayFoldToAscii(const unsigned char* line, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    unsigned char c = line[i];
-    if (c >= 0x20 && c < 0x7F) continue;
-    if (c == kNul || c == '\t') continue;
-    if (c == 0xE2 && i + 2 < size && line[i + 1] == 0x84 && line[i + 2] == 0xAA) {
-      i += 2;
-    } else if (c == 0xC5 && i + 1 < size && line[i + 1] == 0xBF) {
-      i += 1;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The bytes of a line as readLine gives them: without its NULs.
 std::string textOf(const unsigned char* line, std::size_t size) {
   std::string text;
@@ -102,6 +83,25 @@ std::string textOf(const unsigned char* line, std::size_t size) {
     if (line[i] != kNul) text.push_back(static_cast<char>(line[i]));
   return text;
 }
+
+// Whether every character of a line's text (its NULs gone) that is not printable ASCII may fold
+// to some: tabs, which are blanks, and the only two letters Unicode folds to ASCII
+// ones, the Kelvin sign (to "k") and the long s (to "s") in UTF-8.
+bool mayFoldToAscii(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if ((c >= 0x20 && c < 0x7F) || c == '\t') continue;
+    if (text.substr(i, 3) == "\xE2\x84\xAA") {
+      i += 2;
+    } else if (text.substr(i, 2) == "\xC5\xBF") {
+      i += 1;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 
 // The bytes that pick out a line for a closer look: an unusual byte, or the first byte of the
 // pair (both bytes with 0x20 set, as small letters are) when there is one.
@@ -266,8 +266,9 @@ bool CopyFinder::lineIsCopy(const unsigned char* line, std::size_t size,
   if (std::none_of(line, line + size, isUnusual))
     return asciiForm_ && asciiLineHasForm(line, size, form_);
   if (charsets) charsets->see(line, size);
-  if (asciiForm_ && !mayFoldToAscii(line, size)) return false;
-  return comparedForm(std::string_view(reinterpret_cast<const char*>(line), size)) == form_;
+  std::string text = textOf(line, size);
+  if (asciiForm_ && !mayFoldToAscii(text)) return false;
+  return comparedForm(text) == form_;
 }
 
 // Line by line, for a line that gives no pair. A blank line is a copy of a blank one, so an

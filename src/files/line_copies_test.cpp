@@ -63,6 +63,7 @@ TEST(CopyFinder, TheRule) {
        "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1 OK", true},
       {"the Kelvin sign is a k", "\xe2\x84\xaailo\r\n", "kilo", true},
       {"the long s is an s", "\xc5\xbfilk\r\n", "SILK", true},
+      {"a Kelvin sign with NULs inside", "\xe2\x84\0\0\xaailo\r\n"s, "kilo", true},
       {"an accent is no plain letter", "cafe\r\n", "caf\xc3\xa9", false},
       {"CP437 bytes are no UTF-8 letters", "caf\xc3\xa9\r\n", "caf\xe2\x94\x9c\xc2\xa9", false},
       {"controls are themselves", "a\x01" "b\r\n", "A\x01" "B", true},
