@@ -116,19 +116,11 @@ std::string readMessageEnd(const std::string& path) {
   OpenedFile file(openExisting(path, O_RDONLY));
   if (file.fd() < 0) return "";
   struct stat st;
-  if (fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (fileSystem().openStatus(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   off_t from = st.st_size > kMostMessageBytes ? st.st_size - kMostMessageBytes : 0;
   std::string bytes(static_cast<std::size_t>(st.st_size - from), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = uninterrupted([&] {
-      return fileSystem().readAt(file.fd(), bytes.data() + got, bytes.size() - got,
-                                 from + static_cast<off_t>(got));
-    });
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
+  ssize_t got = readWholly(file.fd(), bytes.data(), bytes.size(), from);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return bytes;
 }
 

@@ -9,12 +9,12 @@
 #include <new>
 
 #include "files/file_system.h"
+#include "files/line_rules.h"
 #include "system/native_errors.h"
 
 namespace qcar {
 namespace {
 
-constexpr unsigned char kCtrlZ = 26;
 constexpr std::size_t kReadBytes = 256 * 1024;
 // A copy from the page cache to a buffer at another offset in its page runs at a fraction of the
 // speed (see files.cpp): the reads start on a page, at offsets that are whole pages.
@@ -59,7 +59,7 @@ bool sweepLines(int fd, const LineStretch& stretch, off_t dataEnd) {
     unsigned char* bytes = fresh - carried;
     std::size_t size = carried + static_cast<std::size_t>(got);
     bool dataEnds = got == 0;
-    if (const void* mark = std::memchr(fresh, kCtrlZ, static_cast<std::size_t>(got))) {
+    if (const void* mark = std::memchr(fresh, kEndMark, static_cast<std::size_t>(got))) {
       size = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - bytes);
       dataEnds = true;
     }
