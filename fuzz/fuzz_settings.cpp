@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "settings/settings.h"
 #include "support/scripted_console.h"
+#include "support/temp_dir.h"
 #include "system/command_tail.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
@@ -87,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool haveConfig = lf != std::string_view::npos;
   std::string config = haveConfig ? std::string(input.substr(lf + 1)) : std::string();
   if (haveConfig) writeFile("qcar.cfg", config);
+  // An empty one that nobody has touched for a while, so that the run fills it in: one emptied a
+  // moment ago may be in the middle of being saved, and is left alone.
+  if (haveConfig && config.empty()) qcar::testing::ageFile("qcar.cfg");
 
   qcar::giveDefaults();
   qcar::setCommandArguments(tail.empty() ? std::vector<std::string>{}
