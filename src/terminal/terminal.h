@@ -26,6 +26,11 @@ class Terminal : public KeySource, public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  /// Shows the screen for the last time and hands the terminal back in the same write, its
+  /// modes put back: the program's way out. What the terminal set up for signals stays for the
+  /// moments before the process ends, in which a signal only ends it.
+  void finish(const ScreenModel& screen);
+
   std::optional<std::string> nextKey() override;
   /// A key is decoded already, or input that came is read and gives one.
   bool keyWaiting() override;
@@ -58,6 +63,7 @@ class Terminal : public KeySource, public Display {
   bool inputEnded_ = false;
   bool callerGone_ = false;
   bool keyboardIsTerminal_ = false;
+  bool finished_ = false;
   std::int64_t lastKeyMs_ = 0;
 };
 
