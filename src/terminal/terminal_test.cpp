@@ -282,6 +282,33 @@ TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
   }
 }
 
+// The program's way out: the last frame and the restore after it, and nothing more when the
+// terminal goes.
+TEST(Terminal, FinishSendsTheLastFrameWithTheRestore) {
+  for (TerminalProfile profile : {kModernProfile, kBbsProfile}) {
+    ScreenModel first, last;
+    first.printText("first screen");
+    last = first;
+    last.locate(4, 1);
+    last.printText("last screen");
+    std::string output;
+    {
+      PipedStdio stdio;
+      {
+        Terminal terminal(profile, 0);
+        terminal.show(first);
+        terminal.finish(last);
+      }
+      output = stdio.output();
+    }
+    Frame shown = renderFrame(nullptr, first, profile);
+    Frame finished = renderFrame(&shown.shown, last, profile);
+    char buf[kRestoreRoom];
+    HandBack at{true, false, last.cursorRow(), last.cursorColumn(), lowestRowShown(last)};
+    EXPECT_EQ(output, shown.bytes + finished.bytes + std::string(buf, restoreBytes(buf, profile, at)));
+  }
+}
+
 // Where the child stands to its terminal and the process groups around it.
 enum class Group {
   // A process group of its own, which can stop, on a terminal that it does not control.
