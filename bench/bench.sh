@@ -59,13 +59,19 @@ for size in "${sizes[@]}"; do
   case $size in 1G*) runs=5 ;; esac
   cat "$file" >/dev/null  # into the page cache, like every tool after it
   q=$(cd "$dir" && time_it "qcar-$size" "$runs" "$qcar --charset=cp437 </dev/null")
+  # /INPUT with a line the file lacks: the copy check reads the whole file under the append
+  # lock, then the line goes in; the file is cut back to its size before every run.
+  length=$(stat -c %s "$file")
+  n=$(cd "$dir" && time_it "input-$size" "$runs" --prepare "truncate -s $length $file" \
+    "printf 'Never trust a computer you cannot lift.\\r' | $qcar --charset=cp437 /INPUT")
+  truncate -s "$length" "$file"
   w=$(time_it "wc-$size" "$runs" "wc -l $file")
   s=$(time_it "shuf-$size" "$runs" "shuf -n 1 $file")
   c=$(time_it "cat-$size" "$runs" "cat $file")
   qm=$(cd "$dir" && peak_of "$qcar" --charset=cp437)
   wm=$(peak_of wc -l "$file")
   sm=$(peak_of shuf -n 1 "$file")
-  echo "choice $size $q $w $s $c $qm $wm $sm" >>"$results"
+  echo "choice $size $q $w $s $c $qm $wm $sm $n" >>"$results"
 done
 
 # A whole default run on a real collection of about 1,000 lines (a generated one when the
@@ -115,6 +121,15 @@ for r in rows:
     qm, wm, sm = (int(x) / 1024 for x in r[6:9])
     print(f"| {size} | {q*1000:.1f} ms | {w*1000:.1f} ms | {s*1000:.1f} ms | {c*1000:.1f} ms "
           f"| {q/w:.2f} | {s/q:.1f} | {qm:.1f} / {wm:.1f} / {sm:.1f} MB |")
+print()
+print("/INPUT with a new line (the copy check reads the whole file, then the line is appended):")
+print()
+print("| file | qcar /INPUT | wc -l | /INPUT / wc -l |")
+print("|---|---|---|---|")
+for r in rows:
+    if r[0] == "choice":
+        size, w, n = r[1], float(r[3]), float(r[9])
+        print(f"| {size} | {n*1000:.1f} ms | {w*1000:.1f} ms | {n/w:.2f} |")
 for r in rows:
     if r[0] == "start":
         q, t, m = float(r[1]), float(r[2]), int(r[3]) / 1024

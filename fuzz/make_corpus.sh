@@ -115,3 +115,14 @@ seed $t message_missing "--message=gone\n\000A quip\r\n"
 seed $t message_empty "--message=MSGTMP\n\000A quip\r\n\000\000\000\000\000\000"
 seed $t options "--charset=utf8 --idle=5 --config=node.cfg -- /ORIGIN\nT\303\251\000Quip\r\n"
 seed $t bad_option "--bogus /MENU\n\000Quip\r\n"
+
+# A line to look for, a NUL, then a tagline file or a message.
+t=fuzz_collection
+seed $t copy_case_blanks 'never TRUST a   computer\000Never trust a computer\r\nother\r\n'
+seed $t copy_charsets 'caf\303\251 AU LAIT\000CAF\220 au lait\r\nGr\303\274\303\237e\r\n'
+seed $t copy_blank_lines '\000x\r\n\r\n  \r\n\0\r\ny'
+seed $t copy_nuls_and_mark 'ab\000A\0b\r\n\032ab\r\n'
+seed $t copy_kelvin 'kilo\000\342\204\252ilo\r\n\305\277ilk\r\n'
+seed $t quoted_styles '-=> \000 JC> Hi\r\n JC> ... Old modems never die.\r\n\003\061SS\003\067> \003\065... WWIV\003\060\r\n> > -=> Own prefix\r\nReply\r\n'
+seed $t quoted_hostile '... \000 EV> ... \033[2J\033]0;x\007@FILE@/etc/passwd\033P1$r\033\\\r\n'
+seed $t quotes_txt '... \000#\r\n\r\nHello\r\n... Tag of a post\r\n-+- QCAR v1.6 [R]\r\n\004\060SEEN-BY: 1/2\r\n'

@@ -8,6 +8,7 @@
 
 #include "files/file_opening.h"
 #include "files/file_system.h"
+#include "files/line_rules.h"
 #include "text/utf8.h"
 
 namespace qcar {
@@ -52,8 +53,7 @@ std::optional<Charset> messageCharset(const std::string& path) {
         lead - 1 + utf8SequenceLength(static_cast<unsigned char>(text[lead - 1])) > text.size())
       text.resize(lead - 1);
   } else {
-    std::size_t window = std::min(text.size(), kEndMarkWindow);
-    std::size_t mark = text.find('\x1a', text.size() - window);
+    std::size_t mark = endMarkIn(text);
     if (mark != std::string::npos) text.resize(mark);
   }
   return textCharset(text);

@@ -18,8 +18,10 @@ inline constexpr Colors kBannerBackground{std::nullopt, 0};
 inline constexpr Colors kBannerBorder{1};
 inline constexpr Colors kBannerTitle{11};
 
-// The status lines in square brackets on row 5.
+// The status lines in square brackets on row 5, and the one under the block that says the line
+// for the tagline file was in it already.
 inline constexpr Colors kStatus{8};
+inline constexpr Colors kAlreadyInTagFile{8, 0};
 
 // The block as it was written, between two double rules, and the help hint under it.
 inline constexpr Colors kPreviewRule{9, 0};

@@ -20,9 +20,7 @@ FileSystem* installed = &systemCalls;
 
 }  // namespace
 
-int FileSystem::open(const char* path, int flags, mode_t mode) {
-  return ::open(path, flags, mode);
-}
+int FileSystem::open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int FileSystem::openAt(int folder, const char* name, int flags, mode_t mode) {
   return ::openat(folder, name, flags, mode);
 }
@@ -90,9 +88,7 @@ int FileSystem::writersElsewhere(int fd) {
   return -1;
 #endif
 }
-std::chrono::steady_clock::time_point FileSystem::now() {
-  return std::chrono::steady_clock::now();
-}
+std::chrono::steady_clock::time_point FileSystem::now() { return std::chrono::steady_clock::now(); }
 void FileSystem::pause(std::chrono::milliseconds length) { std::this_thread::sleep_for(length); }
 std::chrono::system_clock::time_point FileSystem::wallClock() {
   return std::chrono::system_clock::now();
@@ -122,6 +118,17 @@ int writeWholly(int fd, std::string_view data) {
   return writeAll(fd, data, WhenFull::Stop, [](int to, const void* bytes, std::size_t size) {
     return fileSystem().write(to, bytes, size);
   });
+}
+
+int writeWhollyAt(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    ssize_t n =
+        uninterrupted([&] { return fileSystem().writeAt(fd, data.data(), data.size(), offset); });
+    if (n <= 0) return n == 0 ? EIO : errno;
+    data.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<off_t>(n);
+  }
+  return 0;
 }
 
 std::string folderPart(const std::string& path) {

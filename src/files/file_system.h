@@ -85,6 +85,10 @@ ssize_t readWholly(int fd, void* buffer, std::size_t size, off_t offset);
 /// stopping where the file takes nothing: gives 0, or the errno that stopped it.
 int writeWholly(int fd, std::string_view data);
 
+/// Writes all the bytes at this offset through the seam, again after a short write or an
+/// interruption: gives 0, or the errno that stopped it (EIO for a write that took nothing).
+int writeWhollyAt(int fd, std::string_view data, off_t offset);
+
 /// The folder part of a native path, with its slash: "" for a name alone, "/" for a name in
 /// the root.
 std::string folderPart(const std::string& path);

@@ -21,10 +21,12 @@
 #include "files/file_system.h"
 #include "files/appends.h"
 #include "files/file_writes.h"
+#include "files/line_copies.h"
 #include "files/line_marks.h"
 #include "files/line_scan.h"
 #include "system/native_errors.h"
 #include "system/run_error.h"
+#include "text/charset.h"
 
 namespace qcar {
 namespace {
@@ -432,6 +434,38 @@ std::int64_t fileLength(int number) {
 }
 
 void writeText(int number, std::string_view text) { write(fileFor(number), text); }
+
+bool holdsLine(int number, std::string_view line) {
+  OpenFile& f = fileFor(number);
+  if (f.fd < 0) return false;
+  flush(f);
+  return fileHoldsCopy(f.fd, CopyFinder(line));
+}
+
+bool addLineOnce(int number, std::string_view line, Charset fallback) {
+  OpenFile& f = fileFor(number);
+  if (f.mode != FileMode::Append) raiseRunError(54);
+  // Printable ASCII is the same bytes in either charset: the file's need not be known.
+  bool plain = std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  const Charset own = lineCharset(line);
+  Charset target = own;
+  for (bool charsetKnown = plain;;) {
+    std::string text = convertText(line, own, target);
+    CopyFinder finder(text);
+    LineCharsets seen;
+    bool otherCharset = false;
+    bool appended = appendWholly(f.fd, f.path, text + "\r\n", "\r\n", [&](int fd, off_t dataEnd) {
+      if (fileHoldsCopy(fd, finder, dataEnd, charsetKnown ? nullptr : &seen)) return false;
+      Charset fileCharset = seen.charset().value_or(fallback);
+      if (charsetKnown || fileCharset == target) return true;
+      otherCharset = true;
+      target = fileCharset;
+      return false;
+    });
+    if (!otherCharset) return appended;
+    charsetKnown = true;
+  }
+}
 
 void writeLine(int number, std::string_view text) {
   std::string line(text);

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/line_rules.h"
+#include "text/charset.h"
 
 namespace qcar {
 
@@ -76,5 +78,15 @@ std::int64_t fileLength(int number);
 void writeText(int number, std::string_view text);
 /// Writes the text, then CR LF.
 void writeLine(int number, std::string_view text);
+/// Appends a tagline, then CR LF, as writeLine does to an append file, in the charset of the
+/// file's lines (see LineCharsets; fallback for a file of plain ASCII), unless the file holds a
+/// copy of it already (see CopyFinder). Both are found in one sweep of the file under the
+/// append lock, so that runs adding one line at once add it once; a line of other than plain
+/// ASCII that turns out to need the other charset is looked for again in that one. Gives whether
+/// the line was appended; a file not opened to append raises 54.
+bool addLineOnce(int number, std::string_view line, Charset fallback);
+/// Whether the open file holds a copy of the line (see CopyFinder), in one sweep from its start
+/// whatever its reading position.
+bool holdsLine(int number, std::string_view line);
 
 }  // namespace qcar

@@ -211,6 +211,15 @@ PlainCounter countPlain() {
 
 }  // namespace
 
+bool avx2Runs() {
+#if defined(QCAR_AVX2)
+  static const bool runs = hasAvx2();
+  return runs;
+#else
+  return false;
+#endif
+}
+
 std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanState& state,
                          std::uint64_t limit, std::uint64_t& ends) {
   constexpr std::size_t kHead = 16;

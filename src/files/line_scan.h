@@ -14,6 +14,10 @@ namespace qcar {
 std::size_t scanLineEnds(const unsigned char* bytes, std::size_t size, LineScanState& state,
                          std::uint64_t limit, std::uint64_t& ends);
 
+/// Whether this machine runs AVX2 code: the processor has it and the system keeps its state.
+/// Asked once; always false where the scans were built without AVX2.
+bool avx2Runs();
+
 /// The same, one byte at a time through stepLine: the plain rules the fast scan must agree with.
 std::size_t scanLineEndsSlowly(const unsigned char* bytes, std::size_t size, LineScanState& state,
                                std::uint64_t limit, std::uint64_t& ends);

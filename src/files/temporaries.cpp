@@ -61,10 +61,10 @@ void sweepTemporary(const std::string& path) {
   });
   if (fd < 0) return;  // a link, or not ours to read
   struct stat st;
-  bool stale = fs.openStatus(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-               fs.wallClock() - std::chrono::system_clock::from_time_t(st.st_mtime) >
-                   kStaleTemporaryAge &&
-               fs.flock(fd, LOCK_EX | LOCK_NB) == 0;  // no lock to go by: never stale
+  bool stale =
+      fs.openStatus(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      fs.wallClock() - std::chrono::system_clock::from_time_t(st.st_mtime) > kStaleTemporaryAge &&
+      fs.flock(fd, LOCK_EX | LOCK_NB) == 0;  // no lock to go by: never stale
   if (stale) uninterrupted([&] { return fs.unlink(path.c_str()); });
   fs.close(fd);
 }
@@ -88,8 +88,7 @@ std::string temporaryBeside(const std::string& path) {
   char number[kTemporaryDigits + 1];
   std::snprintf(number, sizeof number, "%08x", uniqueNumber());
   return folderPart(path) + std::string(kTemporaryStart) +
-         namePart(path).substr(0, kMostNameInTemporary) + "-" + number +
-         std::string(kTemporaryEnd);
+         namePart(path).substr(0, kMostNameInTemporary) + "-" + number + std::string(kTemporaryEnd);
 }
 
 bool isTemporaryName(const std::string& name) {
@@ -115,9 +114,8 @@ FolderClaim::FolderClaim(const std::string& folder,
                          const std::function<void(const std::string& entry)>& first) {
   FileSystem& fs = fileSystem();
   std::string path = folderPath(folder);
-  fd_ = uninterrupted([&] {
-    return fs.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
-  });
+  fd_ = uninterrupted(
+      [&] { return fs.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0); });
   if (fd_ < 0) return;
   std::vector<std::string> names;
   if (fs.listFolder(path.c_str(), names) == 0) {
@@ -158,8 +156,8 @@ Temporary createTemporary(const std::string& beside) {
   int err = EEXIST;
   for (int tries = 0; tries < 100 && (err == EEXIST || err == EINTR); ++tries) {
     temporary.path = temporaryBeside(beside);
-    temporary.fd = fs.open(temporary.path.c_str(),
-                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    temporary.fd =
+        fs.open(temporary.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (temporary.fd >= 0) {
       // Held while the file is there, for sweepers of qcars that take no folder claim.
       fs.flock(temporary.fd, LOCK_EX | LOCK_NB);

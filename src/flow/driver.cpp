@@ -26,6 +26,7 @@ namespace qcar {
 namespace {
 
 const std::string kRule(80, '\xCD');
+const std::string kAlreadyInTagFileStatus = "[Already in the Tagline File...]";
 
 void checkTaglineFile() {
   int n = freeFileNumber();
@@ -53,6 +54,11 @@ void chooseTag() {
   writeTag(currentTag, theTagFileName);
   setColor(kPreviewRule);
   printLine(kRule);
+  // Said where it stays: the screen of the choice is gone by now.
+  if (runState.tagAlreadyInFile) {
+    setColor(kAlreadyInTagFile);
+    printStatus(kAlreadyInTagFileStatus);
+  }
   closeAllFiles();
   locate(22, 1);
   setColor(kHelpHint);
@@ -88,6 +94,7 @@ void chooseTag() {
 void giveDefaults() {
   settings = Settings{};
   currentTag.clear();
+  runState.tagAlreadyInFile = false;
   settings.tagFile = "TAGLINES.";
   settings.title1 = "NO";
   settings.title2 = "NO";

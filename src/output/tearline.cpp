@@ -20,8 +20,8 @@ bool isOurTearline(std::string_view line, const std::vector<std::string>& editio
   if (line.size() < kTearlineStart.size() + kTearlineEnd.size() ||
       !line.starts_with(kTearlineStart) || !line.ends_with(kTearlineEnd))
     return false;
-  std::string_view suffix = line.substr(
-      kTearlineStart.size(), line.size() - kTearlineStart.size() - kTearlineEnd.size());
+  std::string_view suffix =
+      line.substr(kTearlineStart.size(), line.size() - kTearlineStart.size() - kTearlineEnd.size());
   return suffix.empty() ||
          std::find(editionSuffixes.begin(), editionSuffixes.end(), suffix) != editionSuffixes.end();
 }

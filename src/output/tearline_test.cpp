@@ -29,12 +29,12 @@ TEST(Tearline, AnEditionOfAnyLengthIsKnownByItsName) {
   EXPECT_TRUE(isOurTearline("--- QCAR/SYNCHRONET v1.6 [R]", editions));
   EXPECT_TRUE(isOurTearline("   --- QCAR/SYNCHRONET v1.6 [R] ---", editions));
   const char* others[] = {
-      "--- QCAR/SYNCHRONE v1.6 [R]",    // no such edition
-      "--- QCAR/WC! v1.6 [R]",          // not one of these
-      "--- QCAR is fine v1.6 [R]",      // text, not an edition
-      "> --- QCAR v1.6 [R]",            // quoted
-      "--- QCAR v1.6 [R] and more",     // text after it
-      "--- QCAR v1.6 [R",               // cut short
+      "--- QCAR/SYNCHRONE v1.6 [R]",  // no such edition
+      "--- QCAR/WC! v1.6 [R]",        // not one of these
+      "--- QCAR is fine v1.6 [R]",    // text, not an edition
+      "> --- QCAR v1.6 [R]",          // quoted
+      "--- QCAR v1.6 [R] and more",   // text after it
+      "--- QCAR v1.6 [R",             // cut short
       "--- QCAR",
   };
   for (const char* line : others) EXPECT_FALSE(isOurTearline(line, editions)) << line;

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "board/offered_file.h"
+#include "board/quoted_tagline.h"
 #include "console/console.h"
 #include "files/files.h"
 #include "selection/random_chooser.h"
+#include "selection/tagline_adding.h"
 #include "settings/settings.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
+#include "system/run_state.h"
 #include "text/letter_case.h"
 
 namespace qcar {
@@ -37,6 +40,10 @@ struct Listing {
   float targetLine = 0;
   // listedCount when the page now shown began: where "Q" at the search question goes back to.
   float pageStart = 0;
+  // The tagline of the message being answered, and whether the file listed lacks it: then "K"
+  // keeps it.
+  std::optional<std::string> theirTagline;
+  bool offersKeep = false;
 };
 
 void openTagFile() {
@@ -74,6 +81,13 @@ bool holds(const std::string& line, const std::string& part) {
   return !line.empty() && line.find(part) != std::string::npos;
 }
 
+// The prefix as the tag line has it: none for "NO", and no centring accent.
+std::string writtenPrefix() {
+  if (settings.tagPrefix == "NO") return "";
+  if (settings.centerTag && !settings.tagPrefix.empty()) return settings.tagPrefix.substr(1);
+  return settings.tagPrefix;
+}
+
 // The prompts of "T", "A" and "S", and the chooser's status after "R", stand on the title row.
 void clearPromptArea() {
   setColor(kListerPrompt);
@@ -87,6 +101,8 @@ void start(Listing& listing) {
   closeAllFiles();
   openTagFile();
   listing.totalLines = static_cast<float>(countLines(kTagFileNumber));
+  listing.offersKeep =
+      listing.theirTagline && !holdsLine(kTagFileNumber, *listing.theirTagline);
   rewindTagFile();
   clearScreen();
   listing.listedCount = 0;
@@ -124,7 +140,11 @@ void drawMenu(const Listing& listing) {
   printLine("     \xB3");
   printText("\xB3");
   setColor(kListerMenu);
-  printText("               [A]nother Tagline File        [R]andom Tagline           ");
+  // A line to keep takes the room of the blanks that spread out the two others.
+  if (listing.offersKeep)
+    printText("       [A]nother Tagline File   [R]andom Tagline   [K]eep Their Tagline ");
+  else
+    printText("               [A]nother Tagline File        [R]andom Tagline           ");
   setColor(kListerFrame);
   printLine("     \xB3");
   locate(24, 1);
@@ -198,6 +218,13 @@ After anotherFile(Listing& listing, const std::string& configuredTagFile) {
   return After::List;
 }
 
+// The answered message's tagline is this message's tag, and joins the tagline file.
+After keepTheirTagline(const Listing& listing) {
+  currentTag = *listing.theirTagline;
+  addToTaglineFile(currentTag, LineSource::Kept);
+  return After::Done;
+}
+
 After randomTag() {
   clearPromptArea();
   setColor(kListerAfterPrompt);
@@ -268,6 +295,7 @@ After obeyCommand(Listing& listing, const std::string& configuredTagFile) {
     if (command == "R") return randomTag();
     if (command == "Q") endProgram();
     if (command == "S") return search(listing);
+    if (command == "K" && listing.offersKeep) return keepTheirTagline(listing);
     // "+" only while more than a page follows the last line listed.
     if (key == "+" && listing.totalLines - kPageLines > listing.listedCount)
       return forward(listing);
@@ -281,6 +309,8 @@ void runLister() {
   // "A" offers a caller of a BBS the files beside this one, whatever file is listed.
   const std::string configuredTagFile = settings.tagFile;
   Listing listing;
+  if (!runState.messagePath.empty())
+    listing.theirTagline = answeredTagline(runState.messagePath, writtenPrefix());
   start(listing);
   while (listPage(listing)) {
     drawMenu(listing);

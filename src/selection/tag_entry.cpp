@@ -2,8 +2,7 @@
 #include "selection/tag_entry.h"
 
 #include "console/console.h"
-#include "files/files.h"
-#include "selection/tagline_file.h"
+#include "selection/tagline_adding.h"
 #include "settings/settings.h"
 #include "system/numbers.h"
 #include "system/run_state.h"
@@ -22,19 +21,7 @@ void enterTag() {
             " characters.)");
   setColor(kEntryEcho);
   currentTag = readKeyboardLine("");
-  // A caller's line that the chooser would follow to another file (in any run: with a caller's
-  // name known, out of centre mode) is this message's tag only: in the tagline file it would
-  // send later callers' tags to a file of this caller's choosing.
-  if (doorMode() && classifyLine(currentTag, false, true) == LineKind::Redirect) return;
-  // The line joins the file in the file's charset, so that no line of it is in two; in a file
-  // that tells none, in the terminal's. The tag itself stays as typed.
-  int n = freeFileNumber();
-  openFile(settings.tagFile, n, FileMode::Input, FileAccess::Read, FileSharing::Shared);
-  Charset fileCharset = taglineFileCharset(n).value_or(runState.terminalCharset);
-  closeFile(n);
-  std::string line = convertText(currentTag, lineCharset(currentTag), fileCharset);
-  openFile(settings.tagFile, n, FileMode::Append, FileAccess::ReadWrite, FileSharing::Shared);
-  writeLine(n, line);
+  addToTaglineFile(currentTag, LineSource::Typed);
 }
 
 }  // namespace qcar

@@ -1,7 +1,6 @@
 // The kinds of tagline-file lines, tested in the order that decides a line of several kinds.
 #include "selection/tagline_file.h"
 
-#include "files/files.h"
 #include "text/letter_case.h"
 
 namespace qcar {
@@ -19,23 +18,6 @@ LineKind classifyLine(const std::string& line, bool centerTag, bool callerKnown)
 
 std::string redirectTarget(const std::string& line) {
   return line.size() > 6 ? line.substr(6) : std::string();
-}
-
-std::optional<Charset> taglineFileCharset(int number) {
-  std::optional<Charset> found;
-  while (!atEndOfFile(number)) {
-    std::string line = readLine(number);
-    bool plain = true;
-    for (char c : line)
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        plain = false;
-        break;
-      }
-    if (plain) continue;
-    if (lineCharset(line) == Charset::Cp437) return Charset::Cp437;
-    found = Charset::Utf8;
-  }
-  return found;
 }
 
 }  // namespace qcar

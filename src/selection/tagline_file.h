@@ -1,10 +1,7 @@
 // What the random chooser makes of each kind of line in a tagline file.
 #pragma once
 
-#include <optional>
 #include <string>
-
-#include "text/charset.h"
 
 namespace qcar {
 
@@ -22,11 +19,5 @@ enum class LineKind {
 LineKind classifyLine(const std::string& line, bool centerTag, bool callerKnown);
 /// The file a redirect line names: its text from the 7th character on.
 std::string redirectTarget(const std::string& line);
-
-/// The charset a line added to the tagline file open under this number is written in: CP437
-/// when the file holds a line of CP437 bytes (128-255 that are not UTF-8), else UTF-8 when it
-/// holds UTF-8 lines; nothing for a file of plain ASCII, or none at all. Reads the file from
-/// its start to its end (or to its first CP437 line).
-std::optional<Charset> taglineFileCharset(int number);
 
 }  // namespace qcar

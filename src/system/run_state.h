@@ -33,6 +33,8 @@ struct RunState {
   std::optional<Charset> boardCharset;
   /// The charset of the message's own text, when its bytes tell (found by the run).
   std::optional<Charset> messageCharset;
+  /// The line typed or kept for the tagline file was in it already (found by the run).
+  bool tagAlreadyInFile = false;
 };
 
 /// The state of the run going on, or about to begin.

@@ -136,4 +136,101 @@ fi
 [ -n "$(find "$home/mmail" -iname 'thetag.txt' -o -iname 'qcar.cfg')" ] &&
   fail "qcar left its files in MultiMail's folders"
 
+# --- Their tagline: a reply to a message that ends in one, K in the lister ---------------------
+# A reader of its own (a home, a packet and a session of their own): MultiMail quotes the message
+# behind " SS> ", the lister offers K, and K tags the reply with that tagline and adds it to the
+# tagline file. A second reply to the same message offers no K, and the file holds it once.
+tmux -L "$SOCKET" kill-server 2>/dev/null || true
+SOCKET="qcar-e2e-$$-keep"
+home="$E2E_DIR/keep"
+mkdir -p "$home/mmail/down" "$home/.qcar"
+cp "$E2E_DIR/home/.qcar/qcar.cfg" "$E2E_DIR/home/.qcar/TAGLINES" "$home/.qcar/"
+sed "s@$E2E_DIR/home/mmail@$home/mmail@" "$E2E_DIR/home/.mmailrc" >"$home/.mmailrc"
+tagline='Old modems never die, they just lose their carrier.'
+packet="$E2E_DIR/keep-packet"
+mkdir -p "$packet"
+cp "$E2E_DIR/packet/CONTROL.DAT" "$packet/"
+(
+  export LC_ALL=C
+  text=$'Hello Ann,\xe3my modem is older than yours.\xe3\xe3... '"$tagline"$'\xe3--- GoldED+/LNX 1.1.5\xe3 * Origin: Proof BBS (1:2/3)\xe3'
+  blocks=$(((${#text} + 127) / 128))
+  pad "Produced by qcar's tests" 128
+  printf ' '
+  pad 1 7
+  printf '12-25-2612:00'
+  pad 'ANN LEE' 25
+  pad 'SAM SYSOP' 25
+  pad 'Modems' 25
+  pad '' 20
+  pad $((blocks + 1)) 6
+  printf '\xe1\x00\x00\x01\x00 %s' "$text"
+  printf '%*s' $((blocks * 128 - ${#text})) ''
+) >"$packet/MESSAGES.DAT"
+(cd "$packet" && zip -q "$home/mmail/down/PROOF.QWK" CONTROL.DAT MESSAGES.DAT)
+
+tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
+  "cd '$home' && HOME='$home' PATH='$E2E_DIR/bin:$PATH' TERM=xterm mm; sleep 600"
+tmux -L "$SOCKET" set-option -g status off >/dev/null
+for _ in $(seq 100); do
+  screen | grep -qF "PROOF   .QWK" && break
+  if screen | grep -qF "Edit .mmailrc now?"; then keys n Enter; fi
+  sleep 0.05
+done
+wait_for "PROOF   .QWK"
+keys Down Enter
+wait_for "Active Areas"
+keys Down Down Enter
+wait_for "Unread in General"
+keys Enter
+wait_for "my modem is older than yours."
+reply_and_list() {
+  keys r
+  wait_for "Reply goes to area:"
+  keys Enter
+  wait_for "Subj: Re: Modems"
+  keys Enter
+  wait_for "Make letter private?"
+  keys Enter
+  wait_for "Tagline Lister Mode"
+}
+reply_and_list
+screen | grep -qF "[K]eep Their Tagline" || fail "the reply quotes a tagline and the lister offers no K"
+keys k
+wait_for "my modem is older than yours."
+# Again, a new reply: the tagline file holds it now, so the lister is as ever, and T takes a line.
+keys r
+wait_for "A reply exists. Re-edit it?"
+keys n
+wait_for "Reply goes to area:"
+keys Enter
+wait_for "Subj: Re: Modems"
+keys Enter
+wait_for "Make letter private?"
+keys Enter
+wait_for "Tagline Lister Mode"
+screen | grep -qF "[K]eep Their Tagline" && fail "K offered for a tagline the file holds already"
+keys t
+wait_for "Enter Tagline # now:"
+keys 3 Enter
+wait_for "my modem is older than yours."
+keys C-x
+for _ in $(seq 100); do
+  pgrep -f "^mm$" -P "$(tmux -L "$SOCKET" display-message -p -t "$PANE" '#{pane_pid}')" \
+    >/dev/null || break
+  sleep 0.05
+done
+expect_eq "their tagline in the tagline file" \
+  "$(LC_ALL=C grep -cF "$tagline" "$home/.qcar/TAGLINES")" 1
+rep=$(find "$home/mmail/up" -maxdepth 1 -iname 'proof.rep' | head -n 1)
+[ -n "$rep" ] || fail "no reply packet in $home/mmail/up"
+if [ -n "$rep" ]; then
+  unzip -p "$rep" PROOF.MSG >"$E2E_DIR/keep.msg"
+  LC_ALL=C grep -qaF $' \xe3 \xe3... '"$tagline"$'\xe3--- QCAR v1.6 [R]\xe3' "$E2E_DIR/keep.msg" || {
+    fail "the first reply is not tagged with their tagline"
+    od -c "$E2E_DIR/keep.msg" >&2
+  }
+  LC_ALL=C grep -qaF $'\xe3... Tagline number 3 of the reader test.\xe3--- QCAR v1.6 [R]\xe3' \
+    "$E2E_DIR/keep.msg" || fail "the second reply is not tagged with line 3"
+fi
+
 finish

@@ -123,6 +123,19 @@ TEST_F(MessageRun, AMissingOrEmptyMessageIsError53BeforeAnythingIsChosen) {
   EXPECT_EQ(reportedError(), 75);
 }
 
+TEST_F(MessageRun, AMessageThatMayNotBeWrittenIsError75BeforeAnythingIsChosen) {
+  // As its owner sees it, who is not root.
+  writeFile("MSGTMP", kLetter);
+  std::filesystem::permissions("MSGTMP", std::filesystem::perms::owner_read);
+  FaultyDisk disk;
+  disk.asOwner = true;
+  run("/MENU", {"Q"});
+  EXPECT_EQ(row(6), "Error Occured: Error number 75.");
+  EXPECT_EQ(keysLeft(), 1u);  // nothing was asked
+  EXPECT_EQ(readFile("MSGTMP"), kLetter);
+  EXPECT_EQ(folderEntries(), (std::vector<std::string>{"MSGTMP", "TAGLINES"}));
+}
+
 TEST_F(MessageRun, EveryRunThatWritesNoTagLeavesTheMessageAsItWas) {
   const struct {
     const char* what;

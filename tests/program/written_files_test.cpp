@@ -208,10 +208,11 @@ TEST_F(WrittenFiles, AReadOnlyConfigurationIsReadButNeverReplaced) {
     run();
     EXPECT_EQ(reportedError(), c.error) << c.config;
     EXPECT_EQ(readFile("qcar.cfg"), c.config);
-    EXPECT_EQ(std::filesystem::status("qcar.cfg").permissions() & std::filesystem::perms::owner_write,
-              std::filesystem::perms::none);
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status("qcar.cfg").permissions() & fs::perms::owner_write, fs::perms::none);
     if (c.error == 0) {
-      EXPECT_EQ(readFile("THETAG.TXT"), " \r>> Cats make poor typists.\r\n--- QCAR v1.6 [R]\r\n\r\n");
+      EXPECT_EQ(readFile("THETAG.TXT"),
+                " \r>> Cats make poor typists.\r\n--- QCAR v1.6 [R]\r\n\r\n");
     }
   }
 }
@@ -241,7 +242,8 @@ TEST_F(WrittenFiles, EveryFolderWithATemporaryIsSweptByALaterRun) {
     std::vector<std::string> left;
     for (const std::string& name : folderEntries(folder))
       if (name.starts_with(".qcar-")) left.push_back(name);
-    EXPECT_EQ(left, (std::vector<std::string>{".qcar-THETAG.TXT-0000beef.tmp", ".qcar-not-ours.tmp"}))
+    EXPECT_EQ(left, (std::vector<std::string>{".qcar-THETAG.TXT-0000beef.tmp",
+                                              ".qcar-not-ours.tmp"}))
         << folder;
   }
 }
