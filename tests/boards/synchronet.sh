@@ -185,7 +185,7 @@ prove() {
   # The second user reads it.
   call "$PORT"
   log_on "Rita Reader" readerpass
-  keys R
+  press_until R "■ Reading ■"
   local before
   for _ in $(seq 10); do
     screen | grep -qF "Subj: $SUBJECT" && break
@@ -214,6 +214,21 @@ prove() {
   prove_charsets
 }
 
+# Presses KEY until the screen holds TEXT (up to three times, five seconds each): Synchronet
+# may drop a key that comes while it is still drawing its menu.
+press_until() {  # key, text
+  local _try
+  for _try in 1 2 3; do
+    keys "$1"
+    for _ in $(seq 100); do
+      screen | grep -qF -- "$2" && return 0
+      sleep 0.05
+    done
+  done
+  fail "the screen never showed: $2"
+  screen >&2
+}
+
 # Goes back to Synchronet's main menu once a message is posted: past "[Hit a key]", and out of
 # the reader, where Synchronet may go after a post.
 wait_main() {
@@ -234,8 +249,7 @@ wait_main() {
 
 # In the user settings: the external editor named NAME.
 choose_editor() {  # name
-  keys D
-  wait_for "External Editor"
+  press_until D "External Editor"
   keys E
   wait_for "Use an external editor?"
   keys Y
@@ -277,7 +291,7 @@ prove_charsets() {
   call "$PORT" utf8
   log_on "Sam Sysop" sysoppass SYSPASS
   choose_editor "qcar UTF-8 line editor"
-  keys R
+  press_until R "Reading"
   local before
   for _ in $(seq 10); do
     screen | grep -qF "Subj: $SUBJECT" && break
@@ -287,6 +301,7 @@ prove_charsets() {
     wait_change "$before"
   done
   wait_for "Subj: $SUBJECT"
+  wait_for "(?=Menu)"
   keys A
   wait_for "Post to: All"
   keys Enter
@@ -330,8 +345,7 @@ prove_charsets() {
   cp437_line=$(printf '%s' "$line" | iconv -f utf-8 -t cp437)
   call "$PORT"
   log_on "Sam Sysop" sysoppass SYSPASS
-  keys P
-  wait_for "Subject:"
+  press_until P "Subject:"
   type_line "Proof in CP437"
   wait_for "Line editor."
   type_line "$line"
