@@ -30,6 +30,7 @@
 #include "board/caller_name.h"
 #include "console/keys.h"
 #include "files/files.h"
+#include "files/line_copies.h"
 #include "files/line_rules.h"
 #include "flow/driver.h"
 #include "flow/options.h"
@@ -164,7 +165,8 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
 // "/INPUT" appends the typed line to the tagline file, where a Ctrl-Z in its last 128 bytes
 // stood, after a CR LF when the last byte before it other than NUL ends no line; a file with
 // no data gives no prompt at all.
-// A caller's line that the chooser would follow to another file is not appended in door mode.
+// A caller's line that the chooser would follow to another file is not appended in door mode,
+// nor is a line that the file holds already by the copy rule.
 // A line that is not all ASCII goes in in the tagline file's charset: not checked here.
 void checkTypedTag(const std::string& before, const std::vector<std::string>& keys, bool door) {
   for (const std::string& key : keys)
@@ -199,6 +201,14 @@ void checkTypedTag(const std::string& before, const std::vector<std::string>& ke
   }
   if (utf8Lines && !cp437Lines) fileCharset = qcar::Charset::Utf8;
   std::string written = qcar::convertText(typed, qcar::lineCharset(typed), fileCharset);
+  // A line the file holds already, whatever its case and blanks, is not added again.
+  std::vector<std::string> lines = linesOf(before);
+  std::string form = qcar::comparedForm(written);
+  if (std::any_of(lines.begin(), lines.end(),
+                  [&form](const std::string& l) { return qcar::comparedForm(l) == form; })) {
+    FUZZ_CHECK(after == before);
+    return;
+  }
   FUZZ_CHECK(after == kept + (lineOpen ? "\r\n" : "") + written + "\r\n");
 }
 
