@@ -70,21 +70,25 @@ int main(int argc, char** argv) {
   }
   qcar::setCommandArguments(options.help ? std::vector<std::string>{"/?"} : options.tail);
 
-  qcar::Charset chosen = options.charset == "utf8"    ? qcar::Charset::Utf8
-                         : options.charset == "cp437" ? qcar::Charset::Cp437
-                                                      : qcar::detectCharset();
-  qcar::runState.terminalCharset = chosen;
+  // Given, or the locale's and TERM's; where they cannot tell, the terminal is asked (never when
+  // --charset is given, as a BBS does).
+  std::optional<qcar::Charset> chosen = options.charset == "utf8"    ? qcar::Charset::Utf8
+                                        : options.charset == "cp437" ? qcar::Charset::Cp437
+                                                                     : qcar::charsetFromLocale();
   if (!options.tagCharset.empty())
     qcar::runState.tagCharset =
         options.tagCharset == "utf8" ? qcar::Charset::Utf8 : qcar::Charset::Cp437;
   qcar::setConfigFile(options.configFile);
   qcar::setDoorMode(options.door);
   qcar::setMessageFile(options.messageFile);
-  // The name comes as the caller's keys would: in the terminal's character set.
-  if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller));
   qcar::RunOutcome outcome;
   {
-    qcar::Terminal terminal(qcar::profileFor(chosen), options.idleSeconds);
+    qcar::Terminal terminal(qcar::profileFor(chosen.value_or(qcar::Charset::Cp437)),
+                            options.idleSeconds);
+    if (!chosen) terminal.askCharset();
+    qcar::runState.terminalCharset = terminal.charset();
+    // The name comes as the caller's keys would: in the terminal's character set.
+    if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller));
     qcar::Console console(terminal, terminal);
     qcar::installConsole(&console);
     outcome = qcar::runQcar();

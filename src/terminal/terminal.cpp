@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 
 #include "system/end_signals.h"
@@ -15,6 +16,7 @@
 #include "system/write_all.h"
 #include "terminal/job_control.h"
 #include "terminal/renderer.h"
+#include "terminal/terminal_charset.h"
 #include "terminal/terminal_hand_back.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_signals.h"
@@ -28,6 +30,7 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
   // Looks only: neither changes the terminal, so SIGTTOU cannot stop the program yet.
   keyboardIsTerminal_ = takeTerminalModes();
   int rows = windowRows();
+  screenIsTerminal_ = rows >= 0;
   profile_.rows = rows > 0 ? rows : 0;
   startTerminalSignals(keyboardIsTerminal_ || rows >= 0);
   // In the background of a job-control shell the terminal stays the shell's until fg.
@@ -150,6 +153,47 @@ bool Terminal::keyWaiting() {
   if (keyboardIsTerminal_ && !inForeground()) return false;
   readInput(waitClock().nowMs());
   return firstKey_ < keys_.size();
+}
+
+void Terminal::askCharset() {
+  if (!keyboardIsTerminal_ || !screenIsTerminal_ || shown_ || !inForeground()) return;
+  // CR: column 1. Then "é" as UTF-8, two bytes. DSR 6: the terminal reports where the cursor
+  // is, as ESC [ row ; column R.
+  if (!writeOut("\r\xc3\xa9\x1b[6n")) return;
+  std::string heard;
+  std::optional<Charset> answer;
+  std::int64_t until = waitClock().nowMs() + kCharsetAnswerMs;
+  while (!answer) {
+    std::int64_t now = waitClock().nowMs();
+    if (now >= until) break;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (waitClock().poll(&in, 1, static_cast<int>(until - now)) <= 0) continue;
+    char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) break;
+    heard.append(buf, static_cast<std::size_t>(n));
+    // The report, among any keys typed meanwhile, which stay keys.
+    for (std::size_t at = heard.find("\x1b["); at != std::string::npos && !answer;
+         at = heard.find("\x1b[", at + 1)) {
+      std::size_t end = heard.find_first_not_of("0123456789;", at + 2);
+      if (end == std::string::npos) break;
+      std::size_t semicolon = heard.find(';', at + 2);
+      if (heard[end] != 'R' || semicolon == std::string::npos || semicolon > end) continue;
+      answer = charsetByColumn(std::atoi(heard.c_str() + semicolon + 1));
+      if (!answer) answer = profile_.charset;
+      heard.erase(at, end + 1 - at);
+    }
+  }
+  // CR and EL: the character is gone again.
+  writeOut("\r\x1b[K");
+  if (answer == Charset::Utf8) {
+    int rows = profile_.rows;
+    profile_ = profileFor(Charset::Utf8);
+    profile_.rows = rows;
+    decoder_ = KeyDecoder(profile_.charset);
+    resetHandBack(profile_);
+  }
+  if (!heard.empty()) decoder_.feed(heard, waitClock().nowMs(), keys_);
 }
 
 std::optional<std::string> Terminal::nextKey() {

@@ -26,6 +26,15 @@ class Terminal : public KeySource, public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  /// Asks the terminal whether it takes UTF-8, before anything is drawn (--charset=auto where
+  /// the locale cannot tell): a two-byte UTF-8 character in column 1, then a cursor position
+  /// report (DSR 6), erased again; where the answer says the cursor went one column, the
+  /// terminal is UTF-8 and the profile the modern one. No answer within half a second, or no
+  /// terminal on both sides to answer, keeps CP437. Keys typed meanwhile are kept.
+  void askCharset();
+  /// The character set the terminal is drawn and read in.
+  Charset charset() const { return profile_.charset; }
+
   /// Shows the screen for the last time and hands the terminal back in the same write, its
   /// modes put back: the program's way out. What the terminal set up for signals stays for the
   /// moments before the process ends, in which a signal only ends it.
@@ -53,6 +62,9 @@ class Terminal : public KeySource, public Display {
   /// Writes a frame, keeping what the restore needs to know of it for the signal handlers.
   void writeFrame(Frame frame);
 
+  /// How long askCharset waits for the terminal's answer.
+  static constexpr std::int64_t kCharsetAnswerMs = 500;
+
   TerminalProfile profile_;
   int idleSeconds_;
   KeyDecoder decoder_;
@@ -63,6 +75,7 @@ class Terminal : public KeySource, public Display {
   bool inputEnded_ = false;
   bool callerGone_ = false;
   bool keyboardIsTerminal_ = false;
+  bool screenIsTerminal_ = false;
   bool finished_ = false;
   std::int64_t lastKeyMs_ = 0;
 };

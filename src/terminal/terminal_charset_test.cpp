@@ -30,11 +30,13 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-TEST(DetectCharset, Utf8LocaleUnlessTermNamesAPcTerminal) {
+// Where the locale names no character set (C, POSIX, or one the system lacks) and TERM names no
+// PC terminal, nothing is known: the terminal is asked.
+TEST(CharsetFromLocale, Utf8LocaleUnlessTermNamesAPcTerminal) {
   struct Row {
     const char* locale;
     const char* term;
-    Charset charset;
+    std::optional<Charset> charset;
   };
   const Row rows[] = {
       {"C.UTF-8", "xterm-256color", Charset::Utf8},
@@ -44,15 +46,18 @@ TEST(DetectCharset, Utf8LocaleUnlessTermNamesAPcTerminal) {
       {"C.UTF-8", "ansi", Charset::Cp437},
       {"C.UTF-8", "pcansi", Charset::Cp437},
       {"C.UTF-8", "scoansi", Charset::Cp437},
-      {"C", "xterm", Charset::Cp437},
-      {"POSIX", "xterm-256color", Charset::Cp437},
+      {"C", "xterm", std::nullopt},
+      {"POSIX", "xterm-256color", std::nullopt},
+      {"xx_NOWHERE.UTF-8", "xterm", std::nullopt},
+      {"C", "ansi", Charset::Cp437},
+      {"POSIX", "syncterm", Charset::Cp437},
   };
   std::string before = std::setlocale(LC_CTYPE, nullptr);
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.locale) + " " + r.term);
     ScopedEnv locale("LC_ALL", r.locale);
     ScopedEnv term("TERM", r.term);
-    EXPECT_EQ(detectCharset(), r.charset);
+    EXPECT_EQ(charsetFromLocale(), r.charset);
     // Only a look: the program's own locale is left alone.
     EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
   }

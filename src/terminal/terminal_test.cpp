@@ -649,6 +649,80 @@ TEST(Terminal, AResizedTerminalIsDrawnAgain) {
   EXPECT_EQ(child.waitExit(), 130);
 }
 
+// --charset=auto with a locale that names no character set asks the terminal: a two-byte
+// UTF-8 character in column 1, then where the cursor went. The answer decides; none keeps
+// CP437; keys typed around the answer stay keys.
+TEST(Terminal, AskedForItsCharsetTheTerminalAnswersWithTheCursor) {
+  struct Row {
+    const char* what;
+    std::optional<std::string_view> reply;  // none: the terminal never answers
+    Charset charset;
+    Keys keys;
+  };
+  const Row rows[] = {
+      {"one column on", "\x1b[7;2R", Charset::Utf8, {}},
+      {"two columns on", "\x1b[7;3R", Charset::Cp437, {}},
+      {"an answer of nonsense", "\x1b[7;9R", Charset::Cp437, {}},
+      {"keys around the answer", "ab\x1b[12;2Rc", Charset::Utf8, {"a", "b", "c"}},
+      {"no answer", std::nullopt, Charset::Cp437, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      int fd = open(slave.c_str(), O_RDWR);
+      dup2(fd, STDIN_FILENO);
+      dup2(fd, STDOUT_FILENO);
+      close(fd);
+      close(master);
+      // A terminal that never answers: the half second passes at once.
+      std::optional<testing::SteppedWaitClock> clock;
+      if (!r.reply) clock.emplace();
+      int status = 0;
+      {
+        Terminal terminal(kBbsProfile, 0);
+        terminal.askCharset();
+        status = terminal.charset() == Charset::Utf8 ? 10 : 11;
+        Keys keys;
+        for (std::size_t i = 0; i < r.keys.size(); ++i)
+          keys.push_back(terminal.nextKey().value_or(""));
+        if (keys != r.keys) status = 20;
+      }
+      _exit(status);
+    }
+    // The question, then the answer, as a terminal gives it.
+    std::string asked;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (asked.find("\x1b[6n") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp) {
+      pollfd out{master, POLLIN, 0};
+      if (poll(&out, 1, 10) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      asked.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(asked.find("\r\xc3\xa9\x1b[6n"), std::string::npos)
+        << ::testing::PrintToString(asked);
+    if (r.reply) {
+      auto size = static_cast<ssize_t>(r.reply->size());
+      ASSERT_EQ(write(master, r.reply->data(), r.reply->size()), size);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), r.charset == Charset::Utf8 ? 10 : 11);
+  }
+}
+
 // A BBS that stops reading the program's pty, then ends it with a signal: the frame on its way
 // and the restore cannot be written, and the program must end all the same.
 TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
