@@ -30,6 +30,7 @@
 #include "board/caller_name.h"
 #include "console/keys.h"
 #include "files/files.h"
+#include "files/line_copies.h"
 #include "files/line_rules.h"
 #include "flow/driver.h"
 #include "flow/options.h"
@@ -162,8 +163,9 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
 }
 
 // "/INPUT" appends the typed line to the tagline file, where a Ctrl-Z in its last 128 bytes
-// stood, after a CR LF when the last byte before it other than NUL ends no line; a file with
-// no data gives no prompt at all.
+// stood, after a CR LF when the last byte before it other than NUL ends no line, unless a line
+// before that mark holds the same characters, letter case folded and blanks at the ends dropped
+// and runs of them as one; a file with no data gives no prompt at all.
 // A caller's line that the chooser would follow to another file is not appended in door mode.
 // A line that is not all ASCII goes in in the tagline file's charset: not checked here.
 void checkTypedTag(const std::string& before, const std::vector<std::string>& keys, bool door) {
@@ -199,6 +201,17 @@ void checkTypedTag(const std::string& before, const std::vector<std::string>& ke
   }
   if (utf8Lines && !cp437Lines) fileCharset = qcar::Charset::Utf8;
   std::string written = qcar::convertText(typed, qcar::lineCharset(typed), fileCharset);
+  // A Ctrl-Z before the end mark is text to the copy check, as it is to the append.
+  const std::string form = qcar::comparedForm(written);
+  for (const std::string& each : linesOf(kept, CtrlZ::IsText)) {
+    if (qcar::comparedForm(each) == form) {
+      // The line is still the tag, and the caller is told it was there.
+      FUZZ_CHECK(after == before);
+      FUZZ_CHECK(qcar::runState.tagAlreadyInFile);
+      return;
+    }
+  }
+  FUZZ_CHECK(!qcar::runState.tagAlreadyInFile);
   FUZZ_CHECK(after == kept + (lineOpen ? "\r\n" : "") + written + "\r\n");
 }
 
