@@ -163,10 +163,12 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
 }
 
 // "/INPUT" appends the typed line to the tagline file, where a Ctrl-Z in its last 128 bytes
-// stood, after a CR LF when the last byte before it other than NUL ends no line, unless a line
-// before that mark holds the same characters, letter case folded and blanks at the ends dropped
-// and runs of them as one; a file with no data gives no prompt at all.
-// A caller's line that the chooser would follow to another file is not appended in door mode.
+// stood, after a CR LF when the last byte before it other than NUL ends no line; a file with
+// no data gives no prompt at all.
+// A caller's line that the chooser would follow to another file is not appended in door mode,
+// nor is a line that the file holds already by the copy rule: one of the lines it reads as
+// holds the same characters, letter case folded, blanks at the ends dropped and runs of them
+// as one.
 // A line that is not all ASCII goes in in the tagline file's charset: not checked here.
 void checkTypedTag(const std::string& before, const std::vector<std::string>& keys, bool door) {
   for (const std::string& key : keys)
@@ -201,17 +203,17 @@ void checkTypedTag(const std::string& before, const std::vector<std::string>& ke
   }
   if (utf8Lines && !cp437Lines) fileCharset = qcar::Charset::Utf8;
   std::string written = qcar::convertText(typed, qcar::lineCharset(typed), fileCharset);
-  // A Ctrl-Z before the end mark is text to the copy check, as it is to the append.
-  const std::string form = qcar::comparedForm(written);
-  for (const std::string& each : linesOf(kept, CtrlZ::IsText)) {
-    if (qcar::comparedForm(each) == form) {
-      // The line is still the tag, and the caller is told it was there.
-      FUZZ_CHECK(after == before);
-      FUZZ_CHECK(qcar::runState.tagAlreadyInFile);
-      return;
-    }
+  // A line the file holds already, whatever its case and blanks, is not added again: the
+  // line is still the tag, and the caller is told it was there.
+  std::vector<std::string> lines = linesOf(before);
+  std::string form = qcar::comparedForm(written);
+  bool held = std::any_of(lines.begin(), lines.end(),
+                          [&form](const std::string& l) { return qcar::comparedForm(l) == form; });
+  FUZZ_CHECK(qcar::runState.tagAlreadyInFile == held);
+  if (held) {
+    FUZZ_CHECK(after == before);
+    return;
   }
-  FUZZ_CHECK(!qcar::runState.tagAlreadyInFile);
   FUZZ_CHECK(after == kept + (lineOpen ? "\r\n" : "") + written + "\r\n");
 }
 

@@ -11,6 +11,7 @@
 #include "files/file_opening.h"
 #include "files/file_system.h"
 #include "files/line_rules.h"
+#include "text/charset.h"
 
 namespace qcar {
 namespace {
@@ -34,29 +35,6 @@ std::string_view trimmed(std::string_view text) {
 
 bool startsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
-}
-
-// Well-formed UTF-8 holding a character of two bytes or more: a line whose bytes 128-255 are
-// UTF-8, not CP437.
-bool isUtf8Line(std::string_view line) {
-  bool multiByte = false;
-  for (std::size_t i = 0; i < line.size();) {
-    auto lead = static_cast<unsigned char>(line[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                     : lead >= 0xE0 && lead <= 0xEF   ? 3
-                                     : lead >= 0xF0 && lead <= 0xF4   ? 4
-                                                                      : 0;
-    if (length == 0 || i + length > line.size()) return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
-    auto second = static_cast<unsigned char>(line[i + 1 < line.size() ? i + 1 : i]);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-      return false;
-    multiByte = multiByte || length > 1;
-    i += length;
-  }
-  return multiByte;
 }
 
 // An escape sequence from its ESC: a CSI runs to its final byte; a terminal string (OSC, DCS,
@@ -128,7 +106,7 @@ std::string readMessageEnd(const std::string& path) {
 }  // namespace
 
 std::string visibleText(std::string_view line) {
-  const bool utf8 = isUtf8Line(line);
+  const bool utf8 = lineCharset(line) == Charset::Utf8;
   std::string text;
   text.reserve(line.size());
   for (std::size_t i = 0; i < line.size(); ++i) {
