@@ -106,8 +106,18 @@ void beep() {
   console().present();
 }
 
+namespace {
+
+// Shows the screen before a wait for a key; where a key has already come there is no wait, and
+// the screen is shown once the keys that came together are handled.
+void presentBeforeAWait() {
+  if (!console().keys().keyWaiting()) console().present();
+}
+
+}  // namespace
+
 std::string waitKey() {
-  console().present();
+  presentBeforeAWait();
   std::optional<std::string> key = console().keys().nextKey();
   if (!key) endProgram();
   return *key;
@@ -119,7 +129,7 @@ std::string readKeyboardLine(std::string_view prompt) {
   std::string line;
   std::vector<EchoPlace> places;
   for (;;) {
-    console().present();
+    presentBeforeAWait();
     std::optional<std::string> key = console().keys().nextKey();
     if (!key) {
       // The input ended: a line with text is taken as typed, an empty one means the caller left.

@@ -18,6 +18,9 @@ class KeySource {
   /// Waits for the next key: one byte (a CP437 character), a UTF-8 letter's bytes, or NUL and
   /// a scan code for an extended key; nothing at all when the caller is gone.
   virtual std::optional<std::string> nextKey() = 0;
+  /// Whether a key has already come, so that nextKey will not wait for it: keys that came
+  /// together are all handled before the screen is shown again.
+  virtual bool keyWaiting() { return false; }
 };
 
 /// Where the screen is shown: the terminal's renderer, or nowhere in tests.

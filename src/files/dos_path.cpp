@@ -44,10 +44,13 @@ std::string matchEntry(const std::string& folder, const std::string& name) {
   return matches.empty() ? name : matches.front();
 }
 
-std::string matchEntry(const std::string& folder, const std::string& name,
-                       const std::vector<std::string>& matches) {
-  if (exists(folder, name)) return name;
-  return matches.empty() ? name : matches.front();
+std::string matchEntry(const std::string& name, const std::vector<std::string>& matches) {
+  // The entries in every letter case hold the name itself when it is there: no look needed.
+  // A folder that could not be read gave none, and then the name as written is the answer
+  // either way.
+  if (matches.empty() || std::find(matches.begin(), matches.end(), name) != matches.end())
+    return name;
+  return matches.front();
 }
 
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view name) {
@@ -60,6 +63,12 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
 }
 
 std::string nativePath(std::string_view dos) {
+  struct stat asWritten;
+  return nativePath(dos, asWritten);
+}
+
+std::string nativePath(std::string_view dos, struct stat& asWritten) {
+  asWritten = {};
   if (dos.empty()) raiseRunError(52);
   if (dos.size() >= 2 && dos[1] == ':' &&
       ((dos[0] >= 'A' && dos[0] <= 'Z') || (dos[0] >= 'a' && dos[0] <= 'z')))
@@ -84,7 +93,10 @@ std::string nativePath(std::string_view dos) {
   if (resolved.empty()) raiseRunError(52);
   // A path that is there as written is every part's exact match: one look instead of one a part.
   struct stat st;
-  if (fileSystem().linkStatus(resolved.c_str(), &st) == 0) return resolved;
+  if (fileSystem().linkStatus(resolved.c_str(), &st) == 0) {
+    asWritten = st;
+    return resolved;
+  }
   resolved = root;
   for (const std::string& part : parts)
     resolved = joinPath(resolved, part == "." || part == ".." ? part : matchEntry(resolved, part));

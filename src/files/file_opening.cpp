@@ -42,9 +42,12 @@ struct stat statusOfOpened(int fd, bool devicesToo) {
 }
 
 void lockOrRefuse(int fd, bool exclusive) {
+  if (!tryLock(fd, exclusive)) raiseRunError(70);
+}
+
+bool tryLock(int fd, bool exclusive) {
   int how = (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  if (uninterrupted([&] { return fileSystem().flock(fd, how); }) != 0 && errno == EWOULDBLOCK)
-    raiseRunError(70);
+  return uninterrupted([&] { return fileSystem().flock(fd, how); }) == 0 || errno != EWOULDBLOCK;
 }
 
 void blockingAgain(int fd, const struct stat& status) {

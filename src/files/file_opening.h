@@ -32,6 +32,8 @@ struct stat statusOfOpened(int fd, bool devicesToo);
 /// another holds in the way raises 70; a file system without locks has nothing to share with,
 /// and the file is used unlocked.
 void lockOrRefuse(int fd, bool exclusive);
+/// As lockOrRefuse, saying false instead of raising 70 when a lock is in the way.
+bool tryLock(int fd, bool exclusive);
 
 /// Makes reads and writes of an open device wait again, as they do in the rest of the program.
 /// A regular file's never wait for anything, O_NONBLOCK or not: it is left as it is.

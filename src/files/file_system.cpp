@@ -52,6 +52,16 @@ int FileSystem::realPath(const char* path, std::string& resolved) {
   return 0;
 }
 int FileSystem::listFolder(const char* path, std::vector<std::string>& names) {
+#ifdef QCAR_HAVE_GETDENTS64
+  // An open and getdents64: opendir would look at the folder with fstat as well.
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  int listed = listOpenFolder(fd, names);
+  int err = errno;
+  ::close(fd);
+  errno = err;
+  return listed;
+#else
   DIR* dir = ::opendir(path);
   if (!dir) return -1;
   names.clear();
@@ -61,6 +71,40 @@ int FileSystem::listFolder(const char* path, std::vector<std::string>& names) {
   }
   ::closedir(dir);
   return 0;
+#endif
+}
+int FileSystem::listOpenFolder(int fd, std::vector<std::string>& names) {
+  names.clear();
+#ifdef QCAR_HAVE_GETDENTS64
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      std::string_view name(entry->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+      at += entry->d_reclen;
+    }
+  }
+#else
+  // A second descriptor, for the stream to own and close.
+  int copy = ::dup(fd);
+  if (copy < 0) return -1;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return -1;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return 0;
+#endif
 }
 int FileSystem::link(const char* from, const char* to) {
   return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);

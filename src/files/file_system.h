@@ -43,6 +43,9 @@ class FileSystem {
   virtual int realPath(const char* path, std::string& resolved);
   /// The names in a folder, "." and ".." left out.
   virtual int listFolder(const char* path, std::vector<std::string>& names);
+  /// The same, for the folder open on fd (opened O_RDONLY | O_DIRECTORY, not read yet), which
+  /// stays open.
+  virtual int listOpenFolder(int fd, std::vector<std::string>& names);
   /// A second name for what stands at from, a link itself when it is one; never replaces to.
   virtual int link(const char* from, const char* to);
   virtual int rename(const char* from, const char* to);

@@ -51,6 +51,9 @@ struct OpenFile {
   FileMode mode = FileMode::Input;
   dev_t device = 0;
   ino_t inode = 0;
+  // What its open found, under the lock: the length and version of a file that nothing is
+  // written to through this open, as long as it is open.
+  struct stat opened {};
   // Reading.
   std::unique_ptr<unsigned char[], AlignedDelete> buffer;
   std::size_t bufferSize = 0;
@@ -254,14 +257,17 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
     if (fd < 0) raiseNative(err == EEXIST ? EACCES : err, NativeCause::Open);
   }
   OpenedFile opened(fd);
+  // Locked first, so that the status below is the one that holds while the lock does. Only
+  // a lock refused needs to know which file this is: our own earlier open of it already holds
+  // the lock against everyone else.
+  bool locked = tryLock(fd, sharing != FileSharing::Shared);
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
   struct stat st = statusOfOpened(fd, mode == FileMode::Append);
   if (held && *held != FileIdentity{static_cast<std::uint64_t>(st.st_dev),
                                    static_cast<std::uint64_t>(st.st_ino)})
     raiseRunError(53);
-  // Our own earlier open of the same file already holds the lock against everyone else.
-  if (!openHere(st.st_dev, st.st_ino)) lockOrRefuse(fd, sharing != FileSharing::Shared);
+  if (!locked && !openHere(st.st_dev, st.st_ino)) raiseRunError(70);
   // Another program's record lock on a file to be appended to is a conflict at once too.
   if (mode == FileMode::Append) refuseRecordLocked(fd);
   blockingAgain(fd, st);
@@ -270,6 +276,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   f->path = path;
   f->device = st.st_dev;
   f->inode = st.st_ino;
+  f->opened = st;
   if (mode == FileMode::Input) {
     f->bufferSize = st.st_size > kLargeFile ? kLargeReadBuffer : kReadBuffer;
     f->buffer.reset(new (kPage) unsigned char[f->bufferSize]);
@@ -397,7 +404,7 @@ void skipLines(int number, std::uint64_t count) {
 
 std::uint64_t countLines(int number) {
   OpenFile& f = reader(number);
-  LineMarker marker(f.untouched ? f.fd : -1);
+  LineMarker marker = f.untouched ? LineMarker(f.opened) : LineMarker(-1);
   std::uint64_t ends = 0;
   f.scan.lineOpen = false;
   while (refill(f)) {
@@ -424,9 +431,18 @@ void rewindFile(int number) {
   f.scan = {};
 }
 
+std::optional<std::int64_t> lengthAsWritten(std::string_view dosPath) {
+  struct stat st;
+  nativePath(dosPath, st);
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_size;
+}
+
 std::int64_t fileLength(int number) {
   OpenFile& f = fileFor(number);
   if (f.fd < 0) return 0;
+  // Nothing is written through these: the length is the one their open found.
+  if (f.mode == FileMode::Input || f.mode == FileMode::RandomAccess) return f.opened.st_size;
   flush(f);
   struct stat st;
   if (fileSystem().openStatus(f.fd, &st) != 0) raiseNative(errno, NativeCause::Read);

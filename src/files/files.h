@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +70,10 @@ std::uint64_t countLines(int number);
 void rewindFile(int number);
 /// The file's length in bytes.
 std::int64_t fileLength(int number);
+/// The length of the regular file a DOS path names where it is there as written (every part in
+/// its own letter case, no link at the end), found by the one look that resolving the path
+/// takes, with no open; nothing where the path names anything else or nothing.
+std::optional<std::int64_t> lengthAsWritten(std::string_view dosPath);
 
 /// Writes the bytes with no line end. To an append file each call is one write, all or
 /// nothing, after a CR LF when the file's last line has no end (see file_writes.h), so each

@@ -17,11 +17,15 @@ struct LineMarkCache {
 
 LineMarkCache lineMarkCache;
 
-bool versionOf(int fd, FileVersion& version) {
-  struct stat st;
-  if (fileSystem().openStatus(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool versionOf(const struct stat& st, FileVersion& version) {
+  if (!S_ISREG(st.st_mode)) return false;
   version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
   return true;
+}
+
+bool versionOf(int fd, FileVersion& version) {
+  struct stat st;
+  return fileSystem().openStatus(fd, &st) == 0 && versionOf(st, version);
 }
 
 }  // namespace
@@ -33,6 +37,8 @@ bool FileVersion::operator==(const FileVersion& o) const {
 }
 
 LineMarker::LineMarker(int fd) { marking_ = fd >= 0 && versionOf(fd, version_); }
+
+LineMarker::LineMarker(const struct stat& status) { marking_ = versionOf(status, version_); }
 
 void LineMarker::mark(std::uint64_t lines, off_t offset, LineScanState state) {
   marks_.push_back({lines, offset, state});

@@ -5,6 +5,7 @@
 // was counted.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -44,6 +45,9 @@ class LineMarker {
  public:
   /// Marks the count of the regular file open on fd; nothing for any other file.
   explicit LineMarker(int fd);
+  /// The same, with the file's status known already (from its open): a file that changed since
+  /// is taken for another by the cache, whose marks are then not used.
+  explicit LineMarker(const struct stat& status);
   /// Whether this count leaves marks.
   bool marking() const { return marking_; }
   /// A mark at this place, where lines lines lie before it.

@@ -3,11 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -35,15 +35,18 @@ constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
 // this long for it, then writes unclaimed, where the age still keeps its temporary.
 constexpr auto kClaimPatience = std::chrono::seconds(2);
 
-// getentropy rather than std::random_device, which asks the processor whether it has RDRAND
-// first: in a virtual machine that question costs more than the system call.
+// The name only has to differ from those of other writers at the same moment: the temporary is
+// made with O_EXCL, never through a link, and a name taken is tried again with the next
+// number. The moment in nanoseconds (read without a system call) and where the system put this
+// process's stack tell two writers apart; no random bytes are asked of the system for it.
 unsigned uniqueNumber() {
   static unsigned counter = 0;
-  unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-  unsigned random = 0;
-  if (getentropy(&random, sizeof random) == 0) return random ^ seed;
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return static_cast<unsigned>(now) ^ seed;
+  int here = 0;
+  auto place = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&here));
+  auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::uint64_t mixed = (now ^ (place * 0x9E3779B97F4A7C15ull)) + ++counter * 2654435761u;
+  return static_cast<unsigned>(mixed ^ (mixed >> 32));
 }
 
 std::string folderPath(const std::string& folder) { return folder.empty() ? "." : folder; }
@@ -118,7 +121,8 @@ FolderClaim::FolderClaim(const std::string& folder,
       [&] { return fs.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0); });
   if (fd_ < 0) return;
   std::vector<std::string> names;
-  if (fs.listFolder(path.c_str(), names) == 0) {
+  // Read through the descriptor held for the claim: the folder is opened once.
+  if (fs.listOpenFolder(fd_, names) == 0) {
     std::vector<std::string> temporaries;
     for (const std::string& name : names)
       if (isTemporaryName(name)) temporaries.push_back(entryPath(folder, name));

@@ -29,6 +29,12 @@ const std::string kRule(80, '\xCD');
 const std::string kAlreadyInTagFileStatus = "[Already in the Tagline File...]";
 
 void checkTaglineFile() {
+  // A file that is there as written is measured by the look that finds it; one that is missing
+  // (and made here, empty), a link or one found by its letter case is opened to be measured.
+  if (std::optional<std::int64_t> length = lengthAsWritten(settings.tagFile)) {
+    if (*length == 0) noTaglines();
+    return;
+  }
   int n = freeFileNumber();
   openFile(settings.tagFile, n, FileMode::RandomAccess, FileAccess::ReadWrite,
            FileSharing::Shared);

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     qcar::Console console(terminal, terminal);
     qcar::installConsole(&console);
     outcome = qcar::runQcar();
-    console.present();
+    terminal.finish(console.screen());
     qcar::installConsole(nullptr);
   }
   if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());

@@ -18,8 +18,9 @@ bool plainAscii(const std::string& text) {
 
 Charset chooseBlockCharset(const CharsetClues& clues, Charset ownCharset) {
   if (clues.asked) return *clues.asked;
-  if (clues.board) return *clues.board;
+  // Text beyond ASCII already in the message is what the board labels it by.
   if (clues.message) return *clues.message;
+  if (clues.board) return *clues.board;
   if (clues.terminal == Charset::Cp437) return Charset::Cp437;
   return ownCharset;
 }
@@ -34,7 +35,7 @@ Charset blockOwnCharset(const std::string& tag) {
 }
 
 Charset blockCharset(const std::string& tag) {
-  CharsetClues clues{runState.tagCharset, runState.boardCharset, runState.messageCharset,
+  CharsetClues clues{runState.tagCharset, runState.messageCharset, runState.boardCharset,
                      runState.terminalCharset};
   return chooseBlockCharset(clues, blockOwnCharset(tag));
 }

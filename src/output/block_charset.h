@@ -12,15 +12,16 @@ namespace qcar {
 struct CharsetClues {
   /// --tag-charset.
   std::optional<Charset> asked;
-  /// The charset the BBS names for the message (Synchronet's MSGINF line 8).
-  std::optional<Charset> board;
   /// The message's own text, when its bytes tell.
   std::optional<Charset> message;
+  /// The charset the BBS names for the message (Synchronet's MSGINF line 8: what the editor is
+  /// set up for), which decides for a message of plain ASCII.
+  std::optional<Charset> board;
   /// What the terminal takes: CP437 is a BBS's caller.
   Charset terminal = Charset::Cp437;
 };
 
-/// The block's charset: the one asked for; else the board's; else the message's own; else
+/// The block's charset: the one asked for; else the message's own; else the board's; else
 /// CP437 when the terminal is CP437; else the block's own text's (ownCharset).
 Charset chooseBlockCharset(const CharsetClues& clues, Charset ownCharset);
 

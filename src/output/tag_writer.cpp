@@ -51,7 +51,7 @@ std::string removeOldTag() {
   // The writer takes the name in any case, and a BBS may read any of them: none may outlive the
   // run.
   std::vector<std::string> old = entriesMatching("", kTheTagFileName);
-  std::string name = matchEntry("", kTheTagFileName, old);
+  std::string name = matchEntry(kTheTagFileName, old);
   for (const std::string& each : old) removeFile(each);
   return name;
 }

@@ -612,7 +612,8 @@ std::size_t restoreBytes(char* buf, const TerminalProfile& profile, const HandBa
   auto add = [&](const char* s) {
     while (*s) buf[n++] = *s++;
   };
-  int row = at.row;
+  // A terminal shorter than the screen has the cursor on its last row at the lowest.
+  int row = std::min(at.row, rowsShown(profile));
   int column = at.column;
   // A frame cut short may have hidden the cursor and set a scroll region, and left the cursor
   // anywhere; a whole frame shows the cursor and resets the region before it ends.

@@ -25,15 +25,23 @@ Terminal::Terminal(const TerminalProfile& profile, int idleSeconds)
     : profile_(profile), idleSeconds_(idleSeconds), decoder_(profile.charset) {
   // No signal may find the terminal half set up.
   TerminalSignalsBlocked blocked;
-  // First, so that SIGTTOU cannot stop the program at its first change to the terminal.
-  startTerminalSignals();
+  // Looks only: neither changes the terminal, so SIGTTOU cannot stop the program yet.
   keyboardIsTerminal_ = takeTerminalModes();
-  profile_.rows = windowRows();
+  int rows = windowRows();
+  profile_.rows = rows > 0 ? rows : 0;
+  startTerminalSignals(keyboardIsTerminal_ || rows >= 0);
+  // In the background of a job-control shell the terminal stays the shell's until fg.
+  enterRawMode();
   resetHandBack(profile_);
   lastKeyMs_ = waitClock().nowMs();
 }
 
 Terminal::~Terminal() {
+  if (finished_) {
+    leaveTerminalSignals();
+    forgetTerminalModes();
+    return;
+  }
   TerminalSignalsBlocked blocked;
   stopTerminalSignals();
   forgetTerminalModes();
@@ -54,10 +62,29 @@ void Terminal::show(const ScreenModel& screen) {
   writeFrame(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
 }
 
+void Terminal::finish(const ScreenModel& screen) {
+  unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
+  bool unknown = !shown_ || redrawWanted();
+  if (redrawWanted()) takeRedraw();
+  Frame frame = renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells);
+  int lowest = lowestRowShown(frame.shown);
+  int row = frame.shown.cursorRow();
+  int column = frame.shown.cursorColumn();
+  // One write for both: the restore follows the frame whatever comes between.
+  std::string bytes = frame.bytes + restoreAfterFrame(!frame.bytes.empty(), row, column, lowest);
+  if (!bytes.empty()) {
+    frameOnItsWay(lowest);
+    writeOut(bytes);
+  }
+  shown_ = std::move(frame.shown);
+  handedBackWithFrame(row, column, lowest);
+  finished_ = true;
+}
+
 void Terminal::takeRedraw() {
   redrawTaken();
   // A resize is one of the reasons: the terminal may have another height now.
-  profile_.rows = windowRows();
+  profile_.rows = std::max(windowRows(), 0);
   handBackRows(profile_.rows);
 }
 
@@ -112,6 +139,19 @@ void Terminal::readInput(std::int64_t nowMs) {
   }
 }
 
+bool Terminal::keyWaiting() {
+  if (firstKey_ < keys_.size()) return true;
+  if (inputEnded_ || callerGone_) return false;
+  // A look that does not wait: bytes that came while the last keys were handled (typed ahead,
+  // or on their way over a slow link) are handled before the screen goes out again.
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  if (waitClock().poll(&in, 1, 0) <= 0 || !(in.revents & POLLIN)) return false;
+  // In the background a read would fail: the key wait waits for the foreground.
+  if (keyboardIsTerminal_ && !inForeground()) return false;
+  readInput(waitClock().nowMs());
+  return firstKey_ < keys_.size();
+}
+
 std::optional<std::string> Terminal::nextKey() {
   for (;;) {
     if (redrawWanted()) redraw();
@@ -119,9 +159,13 @@ std::optional<std::string> Terminal::nextKey() {
     // half typed.
     if (callerGone_) throw ProgramEnd{kCallerGoneStatus};
     std::int64_t now = waitClock().nowMs();
-    if (!keys_.empty()) {
-      std::string key = std::move(keys_.front());
-      keys_.erase(keys_.begin());
+    if (firstKey_ < keys_.size()) {
+      // Taken from the front without moving the rest: a read may bring thousands.
+      std::string key = std::move(keys_[firstKey_++]);
+      if (firstKey_ == keys_.size()) {
+        keys_.clear();
+        firstKey_ = 0;
+      }
       lastKeyMs_ = now;
       return key;
     }

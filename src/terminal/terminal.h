@@ -2,6 +2,7 @@
 // every way out (terminal_signals.h, terminal_hand_back.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,14 @@ class Terminal : public KeySource, public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  /// Shows the screen for the last time and hands the terminal back in the same write, its
+  /// modes put back: the program's way out. What the terminal set up for signals stays for the
+  /// moments before the process ends, in which a signal only ends it.
+  void finish(const ScreenModel& screen);
+
   std::optional<std::string> nextKey() override;
+  /// A key is decoded already, or input that came is read and gives one.
+  bool keyWaiting() override;
   void show(const ScreenModel& screen) override;
 
  private:
@@ -49,10 +57,13 @@ class Terminal : public KeySource, public Display {
   int idleSeconds_;
   KeyDecoder decoder_;
   std::optional<ScreenModel> shown_;
+  // The keys decoded and not yet taken, from keys_[firstKey_] on.
   std::vector<std::string> keys_;
+  std::size_t firstKey_ = 0;
   bool inputEnded_ = false;
   bool callerGone_ = false;
   bool keyboardIsTerminal_ = false;
+  bool finished_ = false;
   std::int64_t lastKeyMs_ = 0;
 };
 

@@ -53,10 +53,43 @@ void frameArrived(int cursorRow, int cursorColumn, int lowestRow) {
   gFrameOnItsWay = 0;
 }
 
-void handBackTerminal() {
-  char buf[kRestoreRoom];
+namespace {
+
+TerminalProfile profileNow() {
   TerminalProfile profile = gProfile;
   profile.rows = gRows;
+  return profile;
+}
+
+HandBack afterFrame(bool drawn, int cursorRow, int cursorColumn, int lowestRow) {
+  HandBack at;
+  at.drawn = drawn;
+  at.row = cursorRow;
+  at.column = cursorColumn;
+  at.lowestRow = lowestRow;
+  return at;
+}
+
+}  // namespace
+
+std::string restoreAfterFrame(bool drawsAnything, int cursorRow, int cursorColumn, int lowestRow) {
+  char buf[kRestoreRoom];
+  HandBack at = afterFrame(gDrawn || drawsAnything, cursorRow, cursorColumn, lowestRow);
+  return std::string(buf, restoreBytes(buf, profileNow(), at));
+}
+
+void handedBackWithFrame(int cursorRow, int cursorColumn, int lowestRow) {
+  frameArrived(cursorRow, cursorColumn, lowestRow);
+  HandBack after = handedBack(profileNow(), afterFrame(true, cursorRow, cursorColumn, lowestRow));
+  gCursorPlace = after.row * 256 + after.column;
+  gLowestRow = after.lowestRow;
+  gDrawn = 0;
+  leaveRawMode();
+}
+
+void handBackTerminal() {
+  char buf[kRestoreRoom];
+  TerminalProfile profile = profileNow();
   HandBack at;
   at.drawn = gDrawn;
   at.frameCut = gFrameOnItsWay;

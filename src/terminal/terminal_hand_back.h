@@ -2,6 +2,8 @@
 // must know of the screen shown, and the restore, for the way out and for the signal handlers.
 #pragma once
 
+#include <string>
+
 #include "terminal/terminal_profile.h"
 
 namespace qcar {
@@ -16,6 +18,13 @@ void frameOnItsWay(int lowestRow);
 /// The frame is whole on the terminal: where it left the cursor, and its lowest row that shows
 /// anything.
 void frameArrived(int cursorRow, int cursorColumn, int lowestRow);
+/// The bytes that hand the terminal back once the last frame is whole, which leaves the cursor
+/// at cursorRow, cursorColumn and the screen's lowest row that shows anything at lowestRow (and
+/// draws something, or follows frames that did): for the way out, sent with that frame.
+std::string restoreAfterFrame(bool drawsAnything, int cursorRow, int cursorColumn, int lowestRow);
+/// The last frame and restoreAfterFrame's bytes are whole on the terminal: nothing is left to
+/// undo but its modes, which this puts back.
+void handedBackWithFrame(int cursorRow, int cursorColumn, int lowestRow);
 /// Writes what undoes the frames since the last hand-back and puts the cursor under the screen
 /// (see restoreBytes), giving up on a terminal that takes none of it for 2 seconds, then puts
 /// the terminal's modes back. Async-signal-safe.

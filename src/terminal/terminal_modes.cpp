@@ -38,8 +38,6 @@ bool takeTerminalModes() {
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
     gHaveSaved = 1;
-    // In the background of a job-control shell the terminal stays the shell's until fg.
-    enterRawMode();
   }
   return keyboardIsTerminal;
 }
@@ -61,7 +59,7 @@ void forgetTerminalModes() {
 
 int windowRows() {
   winsize size{};
-  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : -1;
 }
 
 bool inForeground() {

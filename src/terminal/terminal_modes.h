@@ -4,9 +4,9 @@
 
 namespace qcar {
 
-/// Keeps the modes of the terminal on standard input and makes raw ones from them, then puts it
-/// in raw mode where the program is in the foreground. False when standard input is no
-/// terminal (its modes cannot be read).
+/// Keeps the modes of the terminal on standard input and makes raw ones from them, changing
+/// nothing yet (enterRawMode does). False when standard input is no terminal (its modes cannot
+/// be read).
 bool takeTerminalModes();
 /// Raw mode again, where modes were kept and the program is in the foreground.
 /// Async-signal-safe.
@@ -15,8 +15,8 @@ void enterRawMode();
 void leaveRawMode();
 /// Forgets the modes kept: raw mode is neither entered nor left until they are taken again.
 void forgetTerminalModes();
-/// The rows of the terminal on standard output, from its window size; 0 where it has none (no
-/// terminal, or a pseudo-terminal nobody gave a size).
+/// The rows of the terminal on standard output, from its window size; 0 where it has none (a
+/// pseudo-terminal nobody gave a size), -1 where standard output is no terminal.
 int windowRows();
 /// Whether the program's process group owns the terminal, or the terminal is none that it
 /// controls (and so knows no foreground). Async-signal-safe.

@@ -25,11 +25,18 @@ volatile sig_atomic_t gActive = 0;
 // The terminal came back from the shell: what it shows is unknown.
 volatile sig_atomic_t gRedraw = 0;
 int gWakePipe[2] = {-1, -1};
+// The wake pipe was asked for: it is opened at the first key wait, which a run may never have.
+bool gWakePipeTried = false;
 
 // SIGPIPE is ignored, never blocked: a blocked one would stay pending and kill the program
-// once the default action is back. SIGTTIN and SIGTTOU are ignored too, so that they never stop
-// the program: a read in the background then fails, and raw mode waits for the foreground.
-constexpr int kIgnoredSignals[] = {SIGPIPE, SIGTTIN, SIGTTOU};
+// once the default action is back. SIGTTIN and SIGTTOU are ignored too where there is a
+// terminal, so that they never stop the program: a read in the background then fails, and raw
+// mode waits for the foreground.
+struct IgnoredSignal {
+  int sig;
+  bool terminalOnly;
+};
+constexpr IgnoredSignal kIgnoredSignals[] = {{SIGPIPE, false}, {SIGTTIN, true}, {SIGTTOU, true}};
 
 void onEndSignal(int sig);
 void onStop(int);
@@ -52,6 +59,7 @@ constexpr std::size_t kHandledCount =
     std::size(kEndSignals) + std::size(kJobSignals) + std::size(kIgnoredSignals);
 int gHandled[kHandledCount];
 struct sigaction gOldActions[kHandledCount];
+std::size_t gHandledCount = 0;
 
 // Wakes a wait with the signal's number.
 void wake(int sig) {
@@ -161,7 +169,7 @@ void openWakePipe() {
   gWakePipe[1] = fds[1];
 }
 
-void installHandlers() {
+void installHandlers(bool aTerminal) {
   std::size_t i = 0;
   auto install = [&i](int sig, void (*handler)(int)) {
     struct sigaction action {};
@@ -177,12 +185,16 @@ void installHandlers() {
     if (old.sa_handler == SIG_IGN && handler != SIG_IGN) sigaction(sig, &old, nullptr);
   };
   for (int sig : kEndSignals) install(sig, onEndSignal);
-  for (const JobSignal& job : kJobSignals) install(job.sig, job.handler);
-  for (int sig : kIgnoredSignals) install(sig, SIG_IGN);
+  if (aTerminal)
+    for (const JobSignal& job : kJobSignals) install(job.sig, job.handler);
+  for (const IgnoredSignal& ignored : kIgnoredSignals)
+    if (aTerminal || !ignored.terminalOnly) install(ignored.sig, SIG_IGN);
+  gHandledCount = i;
 }
 
 void uninstallHandlers() {
-  for (std::size_t i = 0; i < kHandledCount; ++i) sigaction(gHandled[i], &gOldActions[i], nullptr);
+  for (std::size_t i = 0; i < gHandledCount; ++i) sigaction(gHandled[i], &gOldActions[i], nullptr);
+  gHandledCount = 0;
 }
 
 }  // namespace
@@ -196,9 +208,10 @@ TerminalSignalsBlocked::~TerminalSignalsBlocked() {
   sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void startTerminalSignals() {
-  openWakePipe();
-  installHandlers();
+void startTerminalSignals(bool aTerminal) {
+  gWakePipe[0] = gWakePipe[1] = -1;
+  gWakePipeTried = false;
+  installHandlers(aTerminal);
   gRedraw = 0;
   gWaiting = 0;
   gActive = 1;
@@ -216,7 +229,16 @@ void stopTerminalSignals() {
   }
 }
 
-int wakePipe() { return gWakePipe[0]; }
+void leaveTerminalSignals() { gActive = 0; }
+
+int wakePipe() {
+  // No handler writes to it before a wait is on, which is after this.
+  if (!gWakePipeTried) {
+    gWakePipeTried = true;
+    openWakePipe();
+  }
+  return gWakePipe[0];
+}
 
 void setWaiting(bool waiting) { gWaiting = waiting ? 1 : 0; }
 

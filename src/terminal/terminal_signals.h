@@ -20,15 +20,21 @@ class TerminalSignalsBlocked {
   sigset_t previous_;
 };
 
-/// Opens the wake pipe and installs the handlers (what the caller chose to ignore stays
-/// ignored; SIGPIPE, SIGTTIN and SIGTTOU are ignored). From here a signal acts on the terminal.
-/// Called with the signals blocked, before the terminal's modes are first changed.
-void startTerminalSignals();
+/// Installs the handlers (what the caller chose to ignore stays ignored; SIGPIPE is ignored);
+/// the wake pipe opens at the first wait. Where standard input or output is a terminal, stop, continue
+/// and resize are handled too, and SIGTTIN and SIGTTOU ignored; with neither, a stop or a
+/// resize has nothing to act on. From here a signal acts on the terminal. Called with the
+/// signals blocked, before the terminal's modes are first changed.
+void startTerminalSignals(bool aTerminal);
 /// Hands the terminal back unless a handler did, puts back the handlers found and closes the
 /// wake pipe. Called with the signals blocked.
 void stopTerminalSignals();
+/// The terminal was handed back for the last time, the process ends: the handlers and the wake
+/// pipe stay for its last moments, in which a signal only ends it.
+void leaveTerminalSignals();
 /// The read end of the pipe through which a signal wakes a key wait, with the number of each
-/// signal that came as one byte; -1 when there is none, and a wait is woken by EINTR alone.
+/// signal that came as one byte, opened at the first call; -1 when there is none, and a wait
+/// is woken by EINTR alone. Not for the handlers.
 int wakePipe();
 /// Whether a key wait is on: a signal then only wakes it, and the wait acts on it.
 void setWaiting(bool waiting);

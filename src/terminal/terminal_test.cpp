@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "console/keys.h"
 #include "support/stepped_wait_clock.h"
 #include "support/test_terminal.h"
@@ -130,6 +131,31 @@ TEST(Terminal, PipedInputGivesItsKeysThenTheEnd) {
     EXPECT_EQ(keys, r.keys);
     EXPECT_TRUE(endStays);
   }
+}
+
+// Keys that come together are all handled before the screen goes out: one frame for them,
+// then one for the next key that comes alone.
+TEST(Terminal, KeysThatComeTogetherCostOneFrame) {
+  std::string output;
+  ScreenModel together, alone;
+  {
+    testing::SteppedWaitClock clock;
+    PipedStdio stdio;
+    clock.at(1000, [&stdio] { stdio.type("d"); });
+    Terminal terminal(kModernProfile, 0);
+    Console console(terminal, terminal);
+    installConsole(&console);
+    stdio.type("abc");
+    for (int i = 0; i < 3; ++i) printText(waitKey());
+    together = console.screen();
+    printText(waitKey());
+    alone = console.screen();
+    console.present();
+    installConsole(nullptr);
+    output = stdio.output();
+  }
+  Frame first = renderFrame(nullptr, together, kModernProfile);
+  EXPECT_EQ(output, first.bytes + renderFrame(&first.shown, alone, kModernProfile).bytes);
 }
 
 TEST(Terminal, ALoneEscSettlesByItsTimeoutWithTheInputOpen) {
@@ -253,6 +279,33 @@ TEST(Terminal, RestoreIsWrittenOnceAndKeepsTheLastScreen) {
     std::string frame = renderFrame(nullptr, model, r.profile).bytes;
     ASSERT_EQ(output.substr(0, frame.size()), frame);
     EXPECT_EQ(output.substr(frame.size()), r.restore);
+  }
+}
+
+// The program's way out: the last frame and the restore after it, and nothing more when the
+// terminal goes.
+TEST(Terminal, FinishSendsTheLastFrameWithTheRestore) {
+  for (TerminalProfile profile : {kModernProfile, kBbsProfile}) {
+    ScreenModel first, last;
+    first.printText("first screen");
+    last = first;
+    last.locate(4, 1);
+    last.printText("last screen");
+    std::string output;
+    {
+      PipedStdio stdio;
+      {
+        Terminal terminal(profile, 0);
+        terminal.show(first);
+        terminal.finish(last);
+      }
+      output = stdio.output();
+    }
+    Frame shown = renderFrame(nullptr, first, profile);
+    Frame finished = renderFrame(&shown.shown, last, profile);
+    char buf[kRestoreRoom];
+    HandBack at{true, false, last.cursorRow(), last.cursorColumn(), lowestRowShown(last)};
+    EXPECT_EQ(output, shown.bytes + finished.bytes + std::string(buf, restoreBytes(buf, profile, at)));
   }
 }
 

@@ -31,9 +31,10 @@ wait_listening() {
   return 1
 }
 
-# Dials 127.0.0.1:PORT from a new pane. Every byte the board sends in this call is appended to
-# $WORK/callN.raw; the screen after each step the board script shows is kept in $WORK/screens.
-call() {
+# Dials 127.0.0.1:PORT from a new pane, on a CP437 terminal or, with utf8, a UTF-8 one. Every
+# byte the board sends in this call is appended to $WORK/callN.raw; the screen after each step
+# the board script shows is kept in $WORK/screens.
+call() {  # port, [cp437|utf8]
   # A new server for every call: a server that is still shutting down refuses a new session.
   tmux -L "$SOCKET" kill-server 2>/dev/null || true
   calls=$((calls + 1))
@@ -41,7 +42,7 @@ call() {
   RAW="$WORK/call$calls.raw"
   : >"$RAW"
   tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
-    "python3 '$BOARDS/telnet.py' 127.0.0.1 '$1' '$RAW'; sleep 600"
+    "python3 '$BOARDS/telnet.py' 127.0.0.1 '$1' '$RAW' ${2:-cp437}; sleep 600"
   tmux -L "$SOCKET" set-option -g status off >/dev/null
 }
 

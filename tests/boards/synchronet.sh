@@ -3,9 +3,11 @@
 # src/sbbs3/).
 
 BBS=$WORK/sbbs
+# The tagline file's last line, number 31.
+UTF8_TAGLINE="Ça va, à bientôt — naïve café"
 check_tree() {
   local program
-  for program in sbbs makeuser; do
+  for program in sbbs makeuser smbutil; do
     if [ -x "$TREE/exec/$program" ]; then
       eval "$program=\$TREE/exec/\$program"
     else
@@ -84,10 +86,24 @@ set_up() {
 	soft_cr=0
 	quotewrap_cols=0
 INI
+  # The guide's editor for UTF-8 callers: the same command, with "Support UTF-8 Encoding" Yes
+  # and the QuickBBS information files, whose MSGINF names the charset on line 8.
+  cat >>"$BBS/ctrl/xtrn.ini" <<INI
+[editor:QCARUTF8]
+	name=qcar UTF-8 line editor
+	cmd=$EDITOR_CMD
+	settings=0xb04404
+	ars=
+	type=0
+	soft_cr=0
+	quotewrap_cols=0
+INI
 
-  # The guide: one qcar.cfg in each node folder, naming one shared tagline file.
+  # The guide: one qcar.cfg in each node folder, naming one shared tagline file, which has a
+  # UTF-8 line last.
   TAGLINES=$BBS/text/taglines/TAGLINES
   make_taglines "$TAGLINES"
+  printf '%s\r\n' "$UTF8_TAGLINE" >>"$TAGLINES"
   for n in 1 2 3 4; do
     printf 'NO\r\nNO\r\n \r\n... \r\n%s\r\n' "$TAGLINES" >"$BBS/node$n/qcar.cfg"
   done
@@ -101,6 +117,10 @@ start_board() {
 
 # Logs on and answers what Synchronet asks on the way (bulletins, the new-message scan) until
 # its main menu prompt shows.
+# Whether Synchronet's main menu prompt shows ("■ Main ■", whose squares a UTF-8 caller sees
+# as U+FFED).
+main_menu_shown() { screen | grep -qE '(■|￭) Main (■|￭)'; }
+
 log_on() {  # name, password, system password (for the sysop)
   wait_for "Login:"
   type_line "$1"
@@ -112,10 +132,15 @@ log_on() {  # name, password, system password (for the sysop)
   fi
   local before
   for _ in $(seq 200); do
-    screen | grep -qF "■ Main ■" && return 0
+    main_menu_shown && return 0
     if last_row | grep -qE '\[Hit a key\]|Enter number of bulletin|\? \[(Yes|No)\]'; then
       before=$(screen)
       keys Enter
+      wait_change "$before"
+    elif last_row | grep -qF 'Reading'; then
+      # The new-message scan went into the reader: out of it.
+      before=$(screen)
+      keys Q
       wait_change "$before"
     else
       sleep 0.1
@@ -160,7 +185,7 @@ prove() {
   # The second user reads it.
   call "$PORT"
   log_on "Rita Reader" readerpass
-  keys R
+  press_until R "■ Reading ■"
   local before
   for _ in $(seq 10); do
     screen | grep -qF "Subj: $SUBJECT" && break
@@ -185,4 +210,167 @@ prove() {
   expected=${expected%$'\r\n\r\n'}
   expected=${expected/--- QCAR/-+- QCAR}
   expect_tail "the stored message" "$WORK/stored" "$expected"
+
+  prove_charsets
+}
+
+# Presses KEY until the screen holds TEXT (up to three times, five seconds each): Synchronet
+# may drop a key that comes while it is still drawing its menu.
+press_until() {  # key, text
+  local _try
+  for _try in 1 2 3; do
+    keys "$1"
+    for _ in $(seq 100); do
+      screen | grep -qF -- "$2" && return 0
+      sleep 0.05
+    done
+  done
+  fail "the screen never showed: $2"
+  screen >&2
+}
+
+# Goes back to Synchronet's main menu once a message is posted: past "[Hit a key]", and out of
+# the reader, where Synchronet may go after a post.
+wait_main() {
+  local before
+  for _ in $(seq "$((WAIT_SECONDS * 10))"); do
+    main_menu_shown && return 0
+    before=$(screen)
+    case $(last_row) in
+      *"[Hit a key]"*) keys Enter ;;
+      *"Reading"*"(?=Menu)"*) keys Q ;;
+      *) sleep 0.1; continue ;;
+    esac
+    wait_change "$before"
+  done
+  fail "Synchronet's main menu never showed"
+  screen >&2
+}
+
+# In the user settings: the external editor named NAME.
+choose_editor() {  # name
+  press_until D "External Editor"
+  keys E
+  wait_for "Use an external editor?"
+  keys Y
+  wait_for "$1"
+  local choice
+  choice=$(screen | sed -n "s/^.*(\([0-9]*\)) $1.*\$/\1/p" | head -n 1)
+  keys "$choice"
+  wait_for "External Editor              : $1"
+  keys Q
+  wait_main
+}
+
+log_off() {
+  keys O
+  wait_for "Log off?"
+  keys Y
+  wait_for "[connection closed]"
+}
+
+# MSGINF's line 8 as the editor found it, with no line end.
+msginf_charset() { sed -n '8p' "$BBS/node1/MSGINF" | tr -d '\r'; }
+
+# The header field FIELD of the last message in Local Notices, as smbutil shows it.
+last_header() {  # field
+  SBBSCTRL=$BBS/ctrl "$smbutil" v "$BBS/data/subs/local-notices" 2>/dev/null |
+    awk -v field="$1" '$1 == "index" { value = "" } index($0, field " ") == 1 {
+      value = substr($0, length(field) + 1); sub(/^ +/, "", value) } END { print value }'
+}
+
+# Every byte of FILE is well-formed UTF-8.
+valid_utf8() { python3 -c 'import sys; open(sys.argv[1], "rb").read().decode("utf-8")' "$1" 2>/dev/null; }
+
+# A caller on a UTF-8 terminal replies in UTF-8 under the editor set up for UTF-8: MSGINF names
+# UTF-8, and the message is stored in UTF-8 with the block in UTF-8. Then a caller on a CP437
+# terminal posts in CP437 under the same editor: MSGINF still names UTF-8 (the editor's
+# setting), and the message is stored in CP437 with the block in CP437.
+prove_charsets() {
+  local reply="Réponse — l'été, très bien." stored expected
+  call "$PORT" utf8
+  log_on "Sam Sysop" sysoppass SYSPASS
+  choose_editor "qcar UTF-8 line editor"
+  press_until R "Reading"
+  local before
+  for _ in $(seq 10); do
+    screen | grep -qF "Subj: $SUBJECT" && break
+    wait_for "Reading"
+    before=$(screen)
+    keys Enter
+    wait_change "$before"
+  done
+  wait_for "Subj: $SUBJECT"
+  wait_for "(?=Menu)"
+  keys A
+  wait_for "Post to: All"
+  keys Enter
+  wait_for "Quote original message?"
+  keys Enter
+  wait_for "List or [All]:"
+  keys Enter
+  wait_for "Subject: "
+  keys Enter
+  wait_for "Line editor."
+  # What the board gives the editor of a reply: the answered message, and its quote.
+  cp "$BBS/node1/QUOTES.TXT" "$WORK/QUOTES.TXT" 2>/dev/null || fail "no QUOTES.TXT for the reply"
+  cp "$BBS/node1/MSGTMP" "$WORK/MSGTMP.quoted" 2>/dev/null || fail "no quote in MSGTMP"
+  type_line "$reply"
+  type_line "/S"
+  wait_for "Tagline Lister Mode"
+  keys T
+  wait_for "Enter Tagline # now:"
+  type_line 31
+  wait_for "Posted on"
+  keep_screen "Synchronet: a UTF-8 caller's reply"
+  # qcar draws its screen in CP437, which has no em dash, and Synchronet converts it.
+  screen | grep -qF -- "... ${UTF8_TAGLINE/—/-}" || fail "the UTF-8 caller never saw the tagline"
+  expect_eq "MSGINF line 8 for a UTF-8 caller" "$(msginf_charset)" "UTF-8"
+  wait_main
+  log_off
+  # The reply quotes the first message's first line, which no later message holds.
+  stored=$WORK/stored-utf8
+  stored_text "$BBS/data/subs/local-notices.sdt" "$FIRST_LINE" 0 >"$stored" ||
+    fail "the UTF-8 reply is not stored"
+  make_block "$UTF8_TAGLINE"
+  expected="$reply"$'\r\n'"$BLOCK"
+  expected=${expected%$'\r\n\r\n'}
+  expected=${expected/--- QCAR/-+- QCAR}
+  expect_tail "the UTF-8 reply" "$stored" "$expected"
+  valid_utf8 "$stored" || fail "the UTF-8 reply is not valid UTF-8"
+  expect_eq "the UTF-8 reply's charset" "$(last_header X-FTN-CHRS)" "UTF-8 4"
+
+  local line="Café crème, s'il vous plaît."
+  local cp437_line
+  cp437_line=$(printf '%s' "$line" | iconv -f utf-8 -t cp437)
+  call "$PORT"
+  log_on "Sam Sysop" sysoppass SYSPASS
+  press_until P "Subject:"
+  type_line "Proof in CP437"
+  wait_for "Line editor."
+  type_line "$line"
+  type_line "/S"
+  wait_for "Tagline Lister Mode"
+  keys T
+  wait_for "Enter Tagline # now:"
+  type_line 31
+  wait_for "Posted on"
+  keep_screen "Synchronet: a CP437 caller's post"
+  screen | grep -qF -- "... Ça va, à bientôt - naïve café" ||
+    fail "the CP437 caller never saw the tagline"
+  expect_eq "MSGINF line 8 for a CP437 caller" "$(msginf_charset)" "UTF-8"
+  wait_main
+  log_off
+  stored=$WORK/stored-cp437
+  stored_text "$BBS/data/subs/local-notices.sdt" "s'il vous pla" 0 >"$stored" ||
+    fail "the CP437 post is not stored"
+  make_block "$(printf '%s' "${UTF8_TAGLINE/—/-}" | iconv -f utf-8 -t cp437)"
+  grep -qaF -- "$cp437_line" "$stored" "$BBS/data/subs/local-notices.sdt" ||
+    fail "the CP437 caller's letters were not stored as typed"
+  expected="${cp437_line#*, }"$'\r\n'"$BLOCK"
+  expected=${expected%$'\r\n\r\n'}
+  expected=${expected/--- QCAR/-+- QCAR}
+  expect_tail "the CP437 post" "$stored" "$expected"
+  valid_utf8 "$stored" && fail "the CP437 post holds UTF-8"
+  expect_eq "the CP437 post's charset" "$(last_header X-FTN-CHRS)" ""
 }

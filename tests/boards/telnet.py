@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""A caller's telnet client for the board proofs: telnet.py HOST PORT RAW-LOG
+"""A caller's telnet client for the board proofs: telnet.py HOST PORT RAW-LOG [cp437|utf8]
 
 Run in a terminal (a tmux pane). Keys typed go to the board as they are; what the board sends
 is shown as a CP437 terminal (SyncTERM and most BBS terminals) would show it: CP437 bytes are
-turned into UTF-8 for the pane, control bytes and escape sequences pass through. Every byte the
-board sent, after telnet's own commands are taken out, is appended to RAW-LOG.
+turned into UTF-8 for the pane, control bytes and escape sequences pass through. With utf8 the
+caller is on a UTF-8 terminal: the board's bytes go to the pane as they are (the pane is
+UTF-8), so a board that probes the terminal (Synchronet prints a zero-width character and asks
+where the cursor went) hears from the pane that it is UTF-8. Keys come from the pane in UTF-8:
+a CP437 terminal sends a letter beyond ASCII as its CP437 byte, a UTF-8 one as it is. Every byte
+the board sent, after telnet's own commands are taken out, is appended to RAW-LOG.
 
 Telnet options: the client does binary, suppress-go-ahead and the terminal type ("ANSI"), lets
 the board echo, reports an 80x25 window, and refuses every other option. It ends when the board
@@ -104,12 +108,29 @@ class Telnet:
         return bytes(out)
 
 
+def as_cp437(keys):
+    """Keys typed in the UTF-8 pane as a CP437 terminal sends them ("?" where CP437 has none)."""
+    out = bytearray()
+    for ch in keys.decode("utf-8", "surrogateescape"):
+        if "\udc80" <= ch <= "\udcff":
+            out.append(ord(ch) - 0xDC00)
+        else:
+            try:
+                out += ch.encode("cp437")
+            except UnicodeEncodeError:
+                out += b"?"
+    return bytes(out)
+
+
 def reverse(command):
     return {DO: DONT, DONT: DO, WILL: WONT, WONT: WILL}[command]
 
 
 def main():
     host, port, raw_log = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    charset = sys.argv[4] if len(sys.argv) > 4 else "cp437"
+    if charset not in ("cp437", "utf8"):
+        sys.exit("telnet.py: the charset is cp437 or utf8")
     sock = socket.create_connection((host, port))
     stdin = sys.stdin.fileno()
     stdout = sys.stdout.fileno()
@@ -125,12 +146,16 @@ def main():
                     data = sock.recv(65536)
                     if not data:
                         break
-                    text = "".join(GLYPHS[b] for b in telnet.feed(data))
-                    os.write(stdout, text.encode("utf-8"))
+                    data = telnet.feed(data)
+                    if charset == "cp437":
+                        data = "".join(GLYPHS[b] for b in data).encode("utf-8")
+                    os.write(stdout, data)
                 if stdin in ready:
                     keys = os.read(stdin, 4096)
                     if not keys:
                         break
+                    if charset == "cp437":
+                        keys = as_cp437(keys)
                     telnet.send(keys.replace(bytes([IAC]), bytes([IAC, IAC])))
     except (ConnectionResetError, BrokenPipeError):
         pass

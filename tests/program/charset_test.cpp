@@ -244,6 +244,33 @@ TEST_F(CharsetRun, TheBoardNamesTheMessagesCharset) {
   EXPECT_EQ(readFile("MSGTMP"), "Plain ASCII so far.\r\n" + defaultTag("caf\x82"));
 }
 
+// Synchronet's line 8 names what the editor is set up for, not what the caller wrote: a caller
+// on a CP437 terminal gets the quote in CP437 and types CP437 under an editor set up for UTF-8,
+// and a UTF-8 caller's typing reaches an editor set up for CP437 as it was typed. Text beyond
+// ASCII in the message outweighs the board's word, so the message still holds one charset.
+TEST_F(CharsetRun, TheMessagesOwnTextOutweighsTheBoard) {
+  const struct {
+    const char* what;
+    std::string message;
+    const char* board;
+    std::string written;
+  } cases[] = {
+      {"CP437 text, the board says UTF-8", " > Caf\x82 cr\x8ame.\r\nOui.\r\n", "UTF-8",
+       "na\x8bve caf\x82"},
+      {"UTF-8 text, the board says CP437", "L'été — oui.\r\n", "CP437", "naïve café"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("TAGLINES", "naïve café\r\n");
+    writeFile("MSGTMP", c.message);
+    setMessageFile("MSGTMP");
+    writeFile("MSGINF", std::string("Ann Lee\r\nAll\r\nhi\r\n1\r\nLocal\r\nNO\r\n\r\n") + c.board +
+                            "\r\n");
+    runIn(Charset::Cp437, {});
+    EXPECT_EQ(readFile("MSGTMP"), c.message + defaultTag(c.written));
+  }
+}
+
 TEST_F(CharsetRun, AUtf8NameStaysValidUtf8InAUtf8Block) {
   writeFile("TAGLINES", "Merci, @FN@ — à bientôt\r\n");
   setCallerName(cleanCallerName("Zoë Brontë"));

@@ -110,6 +110,10 @@ class FaultyDisk : public FileSystem {
     looking();
     return FileSystem::listFolder(path, names);
   }
+  int listOpenFolder(int fd, std::vector<std::string>& names) override {
+    looking();
+    return FileSystem::listOpenFolder(fd, names);
+  }
   int access(const char* path, int how) override {
     looking();
     if ((how & W_OK) && ownerMayNotWrite(path)) return fail(EACCES);
