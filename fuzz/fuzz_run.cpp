@@ -166,7 +166,9 @@ std::optional<std::string> typedLine(const std::vector<std::string>& keys) {
 // stood, after a CR LF when the last byte before it other than NUL ends no line; a file with
 // no data gives no prompt at all.
 // A caller's line that the chooser would follow to another file is not appended in door mode,
-// nor is a line that the file holds already by the copy rule.
+// nor is a line that the file holds already by the copy rule: one of the lines it reads as
+// holds the same characters, letter case folded, blanks at the ends dropped and runs of them
+// as one.
 // A line that is not all ASCII goes in in the tagline file's charset: not checked here.
 void checkTypedTag(const std::string& before, const std::vector<std::string>& keys, bool door) {
   for (const std::string& key : keys)
@@ -201,11 +203,14 @@ void checkTypedTag(const std::string& before, const std::vector<std::string>& ke
   }
   if (utf8Lines && !cp437Lines) fileCharset = qcar::Charset::Utf8;
   std::string written = qcar::convertText(typed, qcar::lineCharset(typed), fileCharset);
-  // A line the file holds already, whatever its case and blanks, is not added again.
+  // A line the file holds already, whatever its case and blanks, is not added again: the
+  // line is still the tag, and the caller is told it was there.
   std::vector<std::string> lines = linesOf(before);
   std::string form = qcar::comparedForm(written);
-  if (std::any_of(lines.begin(), lines.end(),
-                  [&form](const std::string& l) { return qcar::comparedForm(l) == form; })) {
+  bool held = std::any_of(lines.begin(), lines.end(),
+                          [&form](const std::string& l) { return qcar::comparedForm(l) == form; });
+  FUZZ_CHECK(qcar::runState.tagAlreadyInFile == held);
+  if (held) {
     FUZZ_CHECK(after == before);
     return;
   }

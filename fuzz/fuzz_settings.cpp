@@ -2,6 +2,7 @@
 //
 // The input is the command tail, a LF, then the bytes of qcar.cfg; without a LF the whole input
 // is the tail and there is no qcar.cfg at all.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "system/command_tail.h"
 #include "system/numbers.h"
 #include "system/run_error.h"
+#include "text/charset.h"
 
 namespace qcar::fuzzing {
 namespace {
@@ -30,10 +32,26 @@ struct Outcome {
   Settings settings;
 };
 
-// A header with the accent, centred; false when it is too long to centre (error 5).
+// The columns a header line takes, accent included: a CP437 line a column a byte; a UTF-8 one
+// (well formed, with a character of two bytes or more) the columns its characters take.
+std::size_t headerColumns(const std::string& line) {
+  if (lineCharset(line) == Charset::Cp437) return line.size();
+  std::size_t columns = textColumns(line, Charset::Utf8);
+  // Printable characters below U+0300 (the soft hyphen aside) take a column each: none of them
+  // is wide, joins another or goes.
+  std::u32string characters = decodeText(line, Charset::Utf8);
+  if (std::all_of(characters.begin(), characters.end(), [](char32_t c) {
+        return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0x300 && c != 0xAD);
+      }))
+    FUZZ_CHECK(columns == characters.size());
+  return columns;
+}
+
+// A header with the accent, centred by its columns; false when it is too long to centre
+// (error 5).
 bool centred(std::string& line) {
   if (line.empty() || line[0] != '`') return true;
-  long long pad = roundHalfEven((80.0 - static_cast<double>(line.size())) / 2.0);
+  long long pad = roundHalfEven((80.0 - static_cast<double>(headerColumns(line))) / 2.0);
   if (pad < 0) return false;
   line = std::string(static_cast<std::size_t>(pad), ' ') + line.substr(1);
   return true;

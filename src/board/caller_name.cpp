@@ -8,6 +8,7 @@
 #include "system/run_state.h"
 #include "text/char_width.h"
 #include "text/composition.h"
+#include "text/letter_case.h"
 #include "text/utf8.h"
 
 namespace qcar {
@@ -94,6 +95,13 @@ void setInfoFileCallerName(std::string name) { runState.infoFileCallerName = std
 const std::string& callerName() {
   return runState.givenCallerName.empty() ? runState.infoFileCallerName
                                           : runState.givenCallerName;
+}
+
+bool holdsNameMarker(std::string_view text) {
+  std::string upper = upperCased(std::string(text));
+  for (std::string_view marker : kNameMarkers)
+    if (upper.find(marker) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace qcar

@@ -15,7 +15,6 @@ namespace qcar {
 namespace {
 
 constexpr std::size_t kMostMessageBytes = 16 << 20;
-constexpr std::size_t kEndMarkWindow = 128;
 constexpr std::size_t kChunk = 64 << 10;
 
 }  // namespace

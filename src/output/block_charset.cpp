@@ -4,7 +4,6 @@
 #include "board/caller_name.h"
 #include "settings/settings.h"
 #include "system/run_state.h"
-#include "text/letter_case.h"
 
 namespace qcar {
 namespace {
@@ -13,13 +12,6 @@ bool plainAscii(const std::string& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
-}
-
-bool putsInTheName(const std::string& tag) {
-  std::string upper = upperCased(tag);
-  for (const char* marker : {"@FN@", "@LN@", "@N@"})
-    if (upper.find(marker) != std::string::npos) return true;
-  return false;
 }
 
 }  // namespace
@@ -35,7 +27,7 @@ Charset chooseBlockCharset(const CharsetClues& clues, Charset ownCharset) {
 
 Charset blockOwnCharset(const std::string& tag) {
   if (!plainAscii(tag)) return lineCharset(tag);
-  std::string name = putsInTheName(tag) ? callerName() : std::string();
+  std::string name = holdsNameMarker(tag) ? callerName() : std::string();
   for (const std::string* text : {&name, &settings.tagPrefix, &settings.title1,
                                   &settings.title2, &settings.title3, &settings.originLine})
     if (!plainAscii(*text)) return lineCharset(*text);

@@ -63,11 +63,11 @@ constexpr Variable kVariables[] = {
     {"@D@", false, false, [](const std::string&, Charset) { return dateText(); }},
     {"@T@", false, false, [](const std::string&, Charset) { return timeText(); }},
     {"@R@", false, false, lineBreak},
-    {"@FN@", true, true,
+    {kFirstNameMarker, true, true,
      [](const std::string& name, Charset) { return name.substr(0, name.find(' ')); }},
-    {"@LN@", true, true,
+    {kLastNameMarker, true, true,
      [](const std::string& name, Charset) { return name.substr(name.rfind(' ') + 1); }},
-    {"@N@", true, true, [](const std::string& name, Charset) { return name; }},
+    {kWholeNameMarker, true, true, [](const std::string& name, Charset) { return name; }},
 };
 
 // The caller's name in the tag's charset.
