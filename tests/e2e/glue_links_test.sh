@@ -18,7 +18,16 @@ ln -s "$prefix/bin/qcar-editor" "$E2E_DIR/elsewhere/qcar-editor"
 ln -s "$E2E_DIR/elsewhere/qcar-editor" "$links/qcar-editor"     # a link to a link
 ln -s ../prefix/bin/qcar-tag "$links/qcar-tag"                    # a relative link
 ln -s "$prefix/bin/qcar-magicka" "$links/qcar-magicka"
-bbs_path="$links:/usr/bin:/bin"
+# The system's folders stand in by a folder of links to their commands, less any qcar that is
+# installed there (the Debian package's, or a sysop's): the tests below find qcar only where they
+# put it.
+system=$E2E_DIR/system
+mkdir -p "$system"
+for command in /usr/bin/* /bin/*; do
+  case ${command##*/} in qcar | qcar-*) continue ;; esac
+  [ -e "$system/${command##*/}" ] || ln -s "$command" "$system/${command##*/}"
+done
+bbs_path="$links:$system"
 letter=$'Dear All,\r\nSee you on Friday.\r\n'
 block=$' \r \r\n... A quip\r\n--- QCAR v1.6 [R]\r\n\r\n'
 
