@@ -17,7 +17,8 @@ enum class LineSource {
 /// then said on the last screen (runState.tagAlreadyInFile). A line that the random chooser would
 /// take as a redirect is not appended when a stranger gave it: a kept line, or a line a BBS's
 /// caller typed, since in the file it would send later tags to a file of the stranger's
-/// choosing. The file is left open for the writer's close.
+/// choosing. Nor is a line longer than the file can give back (kMaxLineLength bytes in the
+/// charset it would be written in). The file is left open for the writer's close.
 void addToTaglineFile(const std::string& line, LineSource source);
 
 }  // namespace qcar

@@ -12,6 +12,7 @@
 
 #include "console/palette.h"
 #include "files/appends.h"
+#include "files/line_rules.h"
 #include "output/message_tag.h"
 #include "program/program_harness.h"
 #include "settings/settings.h"
@@ -241,6 +242,14 @@ TEST_F(KeepRun, StrangersPlantNoRedirectAndNoControls) {
       {"escape sequences", " EV> ... \x1b[2J\x1b[1;31mRed\x1b[0m alert\x1b]0;owned\x07",
        "Red alert", true},
       {"control bytes", " EV> ... Bell\x07 and\x08 back\x7f", "Bell and back", true},
+      // A line the tagline file could not read back (error 14 for every later run that reads
+      // that far) is the tag, but stays out of the file; one at the limit goes in.
+      {"a line too long to read back", " EV> ... " + std::string(40000, 'z'),
+       std::string(40000, 'z'), false},
+      {"a line at the limit", " EV> ... " + std::string(kMaxLineLength, 'z'),
+       std::string(kMaxLineLength, 'z'), true},
+      {"CP437 box lines, too long in UTF-8", " EV> ... " + std::string(12000, '\xcd'),
+       std::string(12000, '\xcd'), false},
   };
   for (bool door : {true, false}) {
     setDoorMode(door);
