@@ -59,6 +59,12 @@ done
 man qcar 2>/dev/null | grep -q "put a tagline under a bulletin-board message" ||
   fail "man qcar shows no page"
 man qcar 2>/dev/null | grep -q "qcar-editor(1)" || fail "man qcar names no qcar-editor(1)"
+# Every file of the package that a manual page sends its reader to is there, by that name.
+for program in qcar qcar-tag qcar-editor qcar-magicka; do
+  for path in $(zcat "/usr/share/man/man1/$program.1.gz" | grep -o '/usr/share/[^ ,;)]*'); do
+    [ -e "$path" ] || fail "man $program names $path, which the package does not install"
+  done
+done
 
 fresh=$(mktemp -d /tmp/qcar-package-XXXXXX)
 chmod 755 "$fresh"
