@@ -28,6 +28,7 @@ TEST(Tearline, AnEditionOfAnyLengthIsKnownByItsName) {
   const std::vector<std::string> editions = {"/QBBS", "/SYNCHRONET"};
   EXPECT_TRUE(isOurTearline("--- QCAR/SYNCHRONET v1.6 [R]", editions));
   EXPECT_TRUE(isOurTearline("   --- QCAR/SYNCHRONET v1.6 [R] ---", editions));
+  EXPECT_TRUE(isOurTearline("-+- QCAR/SYNCHRONET v1.6 [R]", editions));  // as a post stores it
   const char* others[] = {
       "--- QCAR/SYNCHRONE v1.6 [R]",  // no such edition
       "--- QCAR/WC! v1.6 [R]",        // not one of these
@@ -35,6 +36,8 @@ TEST(Tearline, AnEditionOfAnyLengthIsKnownByItsName) {
       "> --- QCAR v1.6 [R]",          // quoted
       "--- QCAR v1.6 [R] and more",   // text after it
       "--- QCAR v1.6 [R",             // cut short
+      "-+-QCAR v1.6 [R]",             // no blank
+      "+-- QCAR v1.6 [R]",
       "--- QCAR",
   };
   for (const char* line : others) EXPECT_FALSE(isOurTearline(line, editions)) << line;

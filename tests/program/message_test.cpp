@@ -185,6 +185,9 @@ TEST_F(MessageRun, AMessageThatEndsInOurBlockIsNotTaggedAgain) {
       {"a reader's tearline after it, as MultiMail gives a reply back to edit",
        "Hi\n" + lfBlock("Old quip") + " \n--- MultiMail/Linux v0.52"},
       {"a board's origin line after it", kLetter + kBlock + " * Origin: Some Board (1:2/3)\r\n"},
+      // Synchronet stores a post's tearline as "-+-" and gives the post back so when its author
+      // edits it.
+      {"a Synchronet post edited again", std::string("Hi\r\n\r\n... Old\r\n-+- QCAR v1.6 [R]\r\n")},
   };
   for (const auto& c : cases) {
     writeFile("MSGTMP", c.message);
