@@ -52,8 +52,7 @@ int FileSystem::realPath(const char* path, std::string& resolved) {
   return 0;
 }
 int FileSystem::listFolder(const char* path, std::vector<std::string>& names) {
-#ifdef QCAR_HAVE_GETDENTS64
-  // An open and getdents64: opendir would look at the folder with fstat as well.
+  // Opened, then read as a folder already open is: with getdents64, without the fstat of opendir.
   int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   int listed = listOpenFolder(fd, names);
@@ -61,17 +60,6 @@ int FileSystem::listFolder(const char* path, std::vector<std::string>& names) {
   ::close(fd);
   errno = err;
   return listed;
-#else
-  DIR* dir = ::opendir(path);
-  if (!dir) return -1;
-  names.clear();
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  return 0;
-#endif
 }
 int FileSystem::listOpenFolder(int fd, std::vector<std::string>& names) {
   names.clear();
