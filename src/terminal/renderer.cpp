@@ -526,8 +526,6 @@ std::size_t moveToColumnOne(char* out, int row, int column, int target) {
 
 }  // namespace
 
-unsigned char bbsGlyph(unsigned char ch) { return printableCp437(ch); }
-
 Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
                   const TerminalProfile& profile) {
   return renderFrame(shown, next, profile,

@@ -32,10 +32,6 @@ Frame renderFrame(const ScreenModel* shown, const ScreenModel& next,
 /// black); 0 when none does.
 int lowestRowShown(const ScreenModel& screen);
 
-/// The byte the BBS profile sends for a cell's byte: itself, or for a control byte (0-31, 127)
-/// a printable look-alike, which a BBS terminal cannot take as a command.
-unsigned char bbsGlyph(unsigned char ch);
-
 /// How the terminal stands when it is handed back.
 struct HandBack {
   /// A frame has gone out: the colours were set (and in the modern profile autowrap turned off).
