@@ -404,7 +404,7 @@ void skipLines(int number, std::uint64_t count) {
 
 std::uint64_t countLines(int number) {
   OpenFile& f = reader(number);
-  LineMarker marker = f.untouched ? LineMarker(f.opened) : LineMarker(-1);
+  LineMarker marker = f.untouched ? LineMarker(f.opened) : LineMarker();
   std::uint64_t ends = 0;
   f.scan.lineOpen = false;
   while (refill(f)) {

@@ -36,8 +36,6 @@ bool FileVersion::operator==(const FileVersion& o) const {
          changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
 }
 
-LineMarker::LineMarker(int fd) { marking_ = fd >= 0 && versionOf(fd, version_); }
-
 LineMarker::LineMarker(const struct stat& status) { marking_ = versionOf(status, version_); }
 
 void LineMarker::mark(std::uint64_t lines, off_t offset, LineScanState state) {

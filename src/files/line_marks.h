@@ -43,10 +43,11 @@ struct FileVersion {
 /// done.
 class LineMarker {
  public:
-  /// Marks the count of the regular file open on fd; nothing for any other file.
-  explicit LineMarker(int fd);
-  /// The same, with the file's status known already (from its open): a file that changed since
-  /// is taken for another by the cache, whose marks are then not used.
+  /// Marks nothing: a count that does not start at the file's start.
+  LineMarker() = default;
+  /// Marks the count of the regular file of this status (from its open); nothing for any other
+  /// file. A file that changed since is taken for another by the cache, whose marks are then
+  /// not used.
   explicit LineMarker(const struct stat& status);
   /// Whether this count leaves marks.
   bool marking() const { return marking_; }
