@@ -25,11 +25,10 @@ MessageFacts readMessageFacts(const std::string& path);
 /// in the message's own line ends, those of its first line (CR LF when it has no line end before
 /// an end mark): the block's very bytes when the message uses CR LF, else with each line end in
 /// the message's form (LF alone, or CR alone), a line end first when the message's last line
-/// has none. One write, all or nothing, from an end mark in its last bytes (see appendWholly),
-/// and only when untagged, asked under the append lock with the message's last bytes as
-/// MessageFacts gives them, says yes: gives whether it appended. A file gone meanwhile raises 53
-/// and is not made again; an exclusive flock or another program's record lock on it raises 70
-/// at once.
+/// has none. All or nothing, from an end mark in its last bytes (see appendWholly), and only
+/// when untagged, asked under the append lock with the message's last bytes as MessageFacts
+/// gives them, says yes: gives whether it appended. A file gone meanwhile raises 53 and is not
+/// made again; an exclusive flock or another program's record lock on it raises 70 at once.
 bool appendToMessage(const std::string& path, std::string_view block,
                      const std::function<bool(std::string_view lastBytes)>& untagged = {});
 

@@ -28,15 +28,16 @@ void refuseRecordLocked(int fd);
 /// reads there, no other qcar changes meanwhile.
 using AppendCheck = std::function<bool(int fd, off_t dataEnd)>;
 
-/// Appends the data, in one write, to the file open on fd (opened without O_APPEND) at this
-/// native path, under the append lock: from its end mark when it has one (see endMarkIn), after
-/// a line end (CR LF, or the one given) when its last line has no end. What it must read it
-/// reads whole, again after a short read. The end mark and what follows it stay until the new
-/// text is there, and while the append is under way a record of it stands beside the file (a
-/// temporary, see temporaries.h), from which the next append to the file completes it should
-/// this one be killed; a write that fails leaves the file as it was and raises its error, as
-/// does a read that fails. Gives false, having changed nothing, when the check said no. A
-/// device is written to as it is.
+/// Appends the data to the file open on fd (opened without O_APPEND) at this native path,
+/// under the append lock, so that no other qcar's append comes between its writes: from its
+/// end mark when it has one (see endMarkIn), after a line end (CR LF, or the one given) when
+/// its last line has no end. What it must read it reads whole, again after a short read. The
+/// end mark and what follows it stay until the new text is there, and while the append is
+/// under way a record of it stands beside the file (a temporary, see temporaries.h), from
+/// which the next append to the file completes it should this one be killed; a write that
+/// fails leaves the file as it was and raises its error, as does a read that fails. Gives
+/// false, having changed nothing, when the check said no. A device is written to as it is, in
+/// one write.
 bool appendWholly(int fd, const std::string& path, std::string_view data,
                   std::string_view lineEnd = "\r\n", const AppendCheck& check = {});
 

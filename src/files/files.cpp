@@ -1,6 +1,6 @@
 // Numbered files on POSIX: the file table, flock sharing, buffered line reading that starts from
-// the nearest line mark (line_marks.cpp); output files put in place whole, appends all or
-// nothing (file_writes.cpp).
+// the nearest line mark (line_marks.cpp); output files put in place whole (file_writes.cpp),
+// appends all or nothing (appends.cpp).
 #include "files/files.h"
 
 #include <fcntl.h>

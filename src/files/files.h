@@ -75,8 +75,8 @@ std::int64_t fileLength(int number);
 /// takes, with no open; nothing where the path names anything else or nothing.
 std::optional<std::int64_t> lengthAsWritten(std::string_view dosPath);
 
-/// Writes the bytes with no line end. To an append file each call is one write, all or
-/// nothing, after a CR LF when the file's last line has no end (see file_writes.h), so each
+/// Writes the bytes with no line end. To an append file each call is one append, all or
+/// nothing, after a CR LF when the file's last line has no end (see appendWholly), so each
 /// starts a line of its own.
 void writeText(int number, std::string_view text);
 /// Writes the text, then CR LF.
