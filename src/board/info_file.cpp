@@ -2,7 +2,6 @@
 #include "board/info_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,19 +47,15 @@ std::string asWwivShowsIt(std::string name) {
 // or an empty one when it cannot be read. Nothing when there is no such file.
 std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoKind& kind,
                                           std::size_t lineNumber) {
-  for (const std::string& entry : entriesMatching(folder, kind.name)) {
-    std::string path = folder.empty() ? entry : folder + "/" + entry;
-    struct stat st;
-    if (fileSystem().status(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    OpenedFile file(openExisting(path, O_RDONLY));
-    if (file.fd() < 0) return "";
-    std::string bytes(kMostInfoBytes, '\0');
-    ssize_t got = readWholly(file.fd(), bytes.data(), bytes.size(), 0);
-    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    std::vector<std::string> lines = linesOf(bytes);
-    return lines.size() >= lineNumber ? lines[lineNumber - 1] : "";
-  }
-  return std::nullopt;
+  std::optional<std::string> path = regularFileMatching(folder, kind.name);
+  if (!path) return std::nullopt;
+  OpenedFile file(openExisting(*path, O_RDONLY));
+  if (file.fd() < 0) return "";
+  std::string bytes(kMostInfoBytes, '\0');
+  ssize_t got = readWholly(file.fd(), bytes.data(), bytes.size(), 0);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::vector<std::string> lines = linesOf(bytes);
+  return lines.size() >= lineNumber ? lines[lineNumber - 1] : "";
 }
 
 // The places an info file for this message is looked for, in order, and the kinds it may be.

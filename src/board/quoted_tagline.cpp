@@ -102,7 +102,6 @@ std::string readMessageEnd(const std::string& path) {
   return bytes;
 }
 
-
 }  // namespace
 
 std::string visibleText(std::string_view line) {
@@ -201,14 +200,9 @@ std::optional<std::string> answeredTagline(const std::string& messagePath,
   if (std::optional<std::string> quoted =
           lastQuotedTagline(linesOf(readMessageEnd(messagePath)), runPrefix))
     return quoted;
-  std::string folder = folderOf(messagePath);
-  for (const std::string& entry : entriesMatching(folder, kQuotesFileName)) {
-    std::string path = folder.empty() ? entry : folder + "/" + entry;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    return taglineOfMessage(linesOf(readMessageEnd(path)), runPrefix);
-  }
-  return std::nullopt;
+  std::optional<std::string> answered = regularFileMatching(folderOf(messagePath), kQuotesFileName);
+  if (!answered) return std::nullopt;
+  return taglineOfMessage(linesOf(readMessageEnd(*answered)), runPrefix);
 }
 
 }  // namespace qcar

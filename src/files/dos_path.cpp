@@ -62,6 +62,15 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
   return matches;
 }
 
+std::optional<std::string> regularFileMatching(const std::string& folder, std::string_view name) {
+  for (const std::string& entry : entriesMatching(folder, name)) {
+    std::string path = joinPath(folder, entry);
+    struct stat st;
+    if (fileSystem().status(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  }
+  return std::nullopt;
+}
+
 std::string nativePath(std::string_view dos) {
   struct stat asWritten;
   return nativePath(dos, asWritten);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,8 @@ std::string matchEntry(const std::string& name, const std::vector<std::string>& 
 /// Every entry of a native folder ("" for the current one) that is this name in some letter
 /// case, sorted.
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view name);
+/// The path of the first of those entries (in that order) that is a regular file, a link
+/// followed; nothing when none is.
+std::optional<std::string> regularFileMatching(const std::string& folder, std::string_view name);
 
 }  // namespace qcar
