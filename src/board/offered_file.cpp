@@ -47,8 +47,7 @@ std::optional<std::pair<std::string, FileIdentity>> regularEntry(int folder,
     if (file.fd() >= 0) {
       struct stat st;
       if (fs.openStatus(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-      return std::make_pair(entry, FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                                                static_cast<std::uint64_t>(st.st_ino)});
+      return std::make_pair(entry, identityOf(st));
     }
     if (errno != ELOOP && errno != EMLINK) return std::nullopt;  // EMLINK: BSD's word for it
     // A link: where it leads, which must be a file of the folder too.

@@ -264,9 +264,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   // Taglines are read from regular files: a pipe or a device might never end. Appends may go
   // to a device as well.
   struct stat st = statusOfOpened(fd, mode == FileMode::Append);
-  if (held && *held != FileIdentity{static_cast<std::uint64_t>(st.st_dev),
-                                   static_cast<std::uint64_t>(st.st_ino)})
-    raiseRunError(53);
+  if (held && *held != identityOf(st)) raiseRunError(53);
   if (!locked && !openHere(st.st_dev, st.st_ino)) raiseRunError(70);
   // Another program's record lock on a file to be appended to is a conflict at once too.
   if (mode == FileMode::Append) refuseRecordLocked(fd);
@@ -317,18 +315,20 @@ void removeFile(const std::string& path) {
   }
 }
 
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 std::optional<FileIdentity> identityOf(const std::string& path) {
   struct stat st;
   if (fileSystem().status(path.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return identityOf(st);
 }
 
 void removeIfStill(const std::string& path, FileIdentity identity) {
   struct stat st;
   if (fileSystem().linkStatus(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)} !=
-      identity)
-    return;
+  if (identityOf(st) != identity) return;
   uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
 }
 

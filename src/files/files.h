@@ -1,6 +1,8 @@
 // Numbered text files: DOS open modes and sharing, line reading, appending and writing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +44,8 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+/// The identity of the file of this status.
+FileIdentity identityOf(const struct stat& status);
 /// The file that stands at this native path now, a link followed; nothing when none does.
 std::optional<FileIdentity> identityOf(const std::string& path);
 /// Removes what stands at this native path when it is still that file (and never through a
