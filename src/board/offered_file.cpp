@@ -52,7 +52,7 @@ std::optional<std::pair<std::string, FileIdentity>> regularEntry(int folder,
     if (errno != ELOOP && errno != EMLINK) return std::nullopt;  // EMLINK: BSD's word for it
     // A link: where it leads, which must be a file of the folder too.
     std::string resolved;
-    if (fs.realPath((realFolder + "/" + entry).c_str(), resolved) != 0 ||
+    if (fs.realPath(pathIn(realFolder, entry).c_str(), resolved) != 0 ||
         folderOf(resolved) != realFolder)
       return std::nullopt;
     entry = namePart(resolved);

@@ -21,14 +21,9 @@ bool sameIgnoringCase(std::string_view a, const char* b) {
   return true;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 bool exists(const std::string& folder, const std::string& name) {
   struct stat st;
-  return fileSystem().linkStatus(joinPath(folder, name).c_str(), &st) == 0;
+  return fileSystem().linkStatus(pathIn(folder, name).c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -64,7 +59,7 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
 
 std::optional<std::string> regularFileMatching(const std::string& folder, std::string_view name) {
   for (const std::string& entry : entriesMatching(folder, name)) {
-    std::string path = joinPath(folder, entry);
+    std::string path = pathIn(folder, entry);
     struct stat st;
     if (fileSystem().status(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
   }
@@ -98,7 +93,7 @@ std::string nativePath(std::string_view dos, struct stat& asWritten) {
   }
   const std::string root = path[0] == '/' ? "/" : "";
   std::string resolved = root;
-  for (const std::string& part : parts) resolved = joinPath(resolved, part);
+  for (const std::string& part : parts) resolved = pathIn(resolved, part);
   if (resolved.empty()) raiseRunError(52);
   // A path that is there as written is every part's exact match: one look instead of one a part.
   struct stat st;
@@ -108,7 +103,7 @@ std::string nativePath(std::string_view dos, struct stat& asWritten) {
   }
   resolved = root;
   for (const std::string& part : parts)
-    resolved = joinPath(resolved, part == "." || part == ".." ? part : matchEntry(resolved, part));
+    resolved = pathIn(resolved, part == "." || part == ".." ? part : matchEntry(resolved, part));
   return resolved;
 }
 

@@ -177,4 +177,9 @@ std::string folderOf(const std::string& path) {
 
 std::string namePart(const std::string& path) { return path.substr(folderPart(path).size()); }
 
+std::string pathIn(const std::string& folder, const std::string& entry) {
+  if (folder.empty()) return entry;
+  return folder.back() == '/' ? folder + entry : folder + "/" + entry;
+}
+
 }  // namespace qcar

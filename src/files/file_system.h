@@ -99,5 +99,8 @@ std::string folderPart(const std::string& path);
 std::string folderOf(const std::string& path);
 /// The last part of a native path: what follows its folder part.
 std::string namePart(const std::string& path);
+/// The native path of an entry of a folder: the entry alone for "" (the current folder), else
+/// the folder and the entry with one slash between them.
+std::string pathIn(const std::string& folder, const std::string& entry);
 
 }  // namespace qcar

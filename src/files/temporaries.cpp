@@ -51,11 +51,6 @@ unsigned uniqueNumber() {
 
 std::string folderPath(const std::string& folder) { return folder.empty() ? "." : folder; }
 
-std::string entryPath(const std::string& folder, const std::string& entry) {
-  if (folder.empty() || folder == ".") return entry;
-  return folder.back() == '/' ? folder + entry : folder + "/" + entry;
-}
-
 // Removes the temporary when its writer is gone and it is stale; fails at nothing.
 void sweepTemporary(const std::string& path) {
   FileSystem& fs = fileSystem();
@@ -125,7 +120,7 @@ FolderClaim::FolderClaim(const std::string& folder,
   if (fs.listOpenFolder(fd_, names) == 0) {
     std::vector<std::string> temporaries;
     for (const std::string& name : names)
-      if (isTemporaryName(name)) temporaries.push_back(entryPath(folder, name));
+      if (isTemporaryName(name)) temporaries.push_back(pathIn(folder, name));
     if (first)
       for (const std::string& temporary : temporaries) first(temporary);
     // Alone in the folder, or not at all: then some writer is at work, and the sweep waits for
