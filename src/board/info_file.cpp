@@ -38,7 +38,7 @@ std::string asWwivShowsIt(std::string name) {
   for (char& c : name) {
     bool capital = last == ' ' || last == '-' || last == '.';
     last = c;
-    if (!capital && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!capital) c = lowerCasedByte(c);
   }
   return name;
 }

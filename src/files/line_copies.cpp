@@ -67,7 +67,7 @@ bool asciiLineHasForm(const unsigned char* line, std::size_t size, const std::st
       i = j;
       continue;
     }
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    c = lowerCasedByte(c);
     if (k >= form.size() || static_cast<unsigned char>(form[k]) != c) return false;
     ++k;
     ++i;
@@ -294,9 +294,6 @@ bool CopyFinder::anyLineIsCopy(const unsigned char* bytes, std::size_t size,
 // form's bytes before it going back to the line's start, and the rest going on to its end, each
 // run of blanks one blank. Most lines that hold the pair differ a byte or two away from it.
 bool CopyFinder::hasFormAround(const unsigned char* bytes, std::size_t at, std::size_t size) const {
-  auto small = [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-  };
   std::size_t p = at;
   for (std::size_t k = anchorAt_; k > 0; --k) {
     if (p == 0 || isLineEnd(bytes[p - 1])) return false;
@@ -305,7 +302,7 @@ bool CopyFinder::hasFormAround(const unsigned char* bytes, std::size_t at, std::
       if (bytes[p - 1] != ' ') return false;
       while (p > 0 && bytes[p - 1] == ' ') --p;
     } else {
-      if (small(bytes[p - 1]) != wanted) return false;
+      if (lowerCasedByte(bytes[p - 1]) != wanted) return false;
       --p;
     }
   }
@@ -320,7 +317,7 @@ bool CopyFinder::hasFormAround(const unsigned char* bytes, std::size_t at, std::
       while (p < size && bytes[p] == ' ') ++p;
     } else {
       // An unusual byte is judged with its whole line when the search comes to it.
-      if (isUnusual(bytes[p]) || small(bytes[p]) != wanted) return false;
+      if (isUnusual(bytes[p]) || lowerCasedByte(bytes[p]) != wanted) return false;
       ++p;
     }
   }

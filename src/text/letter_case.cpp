@@ -23,7 +23,7 @@ constexpr Fold kFolds[] = {
 }  // namespace
 
 char32_t foldedCase(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  if (c < 0x80) return lowerCasedByte(c);
   const Fold* end = std::end(kFolds);
   const Fold* found =
       std::lower_bound(std::begin(kFolds), end, c, [](const Fold& f, char32_t v) { return f.c < v; });
@@ -39,7 +39,7 @@ std::string foldedText(std::string_view text, Charset charset) {
       ascii = false;
       break;
     }
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = lowerCasedByte(c);
   }
   if (ascii) return folded;
   std::u32string characters = decodeText(text, charset);

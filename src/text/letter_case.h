@@ -14,6 +14,12 @@ constexpr char upperCasedByte(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+/// The byte (or character) with A-Z made small; every other one as it was.
+template <typename Byte>
+constexpr Byte lowerCasedByte(Byte c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<Byte>(c - 'A' + 'a') : c;
+}
+
 /// The text with a-z upper-cased and every other byte as it was.
 inline std::string upperCased(std::string text) {
   for (char& c : text) c = upperCasedByte(c);
