@@ -11,19 +11,19 @@
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "files/appends.h"
 #include "files/dos_path.h"
 #include "files/file_opening.h"
 #include "files/file_system.h"
-#include "files/appends.h"
 #include "files/file_writes.h"
 #include "files/line_copies.h"
 #include "files/line_marks.h"
 #include "files/line_scan.h"
+#include "files/page_buffer.h"
 #include "system/native_errors.h"
 #include "system/run_error.h"
 #include "text/charset.h"
@@ -39,13 +39,6 @@ constexpr std::size_t kLargeReadBuffer = 256 * 1024;
 constexpr off_t kLargeFile = 2 * 1024 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
-// Read buffers start on a page, as the file's pages do in the page cache: a copy between the two
-// at different offsets in their pages runs at a fraction of the speed on some processors.
-constexpr std::align_val_t kPage{4096};
-struct AlignedDelete {
-  void operator()(unsigned char* p) const { ::operator delete[](p, kPage); }
-};
-
 struct OpenFile {
   int fd = -1;  // -1 for random access to a name whose link leads nowhere: length 0
   FileMode mode = FileMode::Input;
@@ -55,7 +48,7 @@ struct OpenFile {
   // written to through this open, as long as it is open.
   struct stat opened {};
   // Reading.
-  std::unique_ptr<unsigned char[], AlignedDelete> buffer;
+  PageBuffer buffer;
   std::size_t bufferSize = 0;
   std::size_t pos = 0;
   std::size_t end = 0;
@@ -277,7 +270,7 @@ void openNativeFile(std::string_view nativeName, int number, FileMode mode, File
   f->opened = st;
   if (mode == FileMode::Input) {
     f->bufferSize = st.st_size > kLargeFile ? kLargeReadBuffer : kReadBuffer;
-    f->buffer.reset(new (kPage) unsigned char[f->bufferSize]);
+    f->buffer = pageBuffer(f->bufferSize);
   }
   table[number] = std::move(f);
 }

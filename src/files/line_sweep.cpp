@@ -5,24 +5,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "files/file_system.h"
 #include "files/line_rules.h"
+#include "files/page_buffer.h"
 #include "system/native_errors.h"
 
 namespace qcar {
 namespace {
 
+// The reads land on a page (see page_buffer.h), at offsets that are whole pages.
 constexpr std::size_t kReadBytes = 256 * 1024;
-// A copy from the page cache to a buffer at another offset in its page runs at a fraction of the
-// speed (see files.cpp): the reads start on a page, at offsets that are whole pages.
-constexpr std::align_val_t kPage{4096};
-
-struct AlignedDelete {
-  void operator()(unsigned char* p) const { ::operator delete[](p, kPage); }
-};
 
 bool isLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
 
@@ -41,8 +34,7 @@ std::size_t afterLastLineEnd(const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 bool sweepLines(int fd, const LineStretch& stretch, off_t dataEnd) {
-  std::unique_ptr<unsigned char[], AlignedDelete> buffer(
-      new (kPage) unsigned char[kMostSweptLineBytes + kReadBytes]);
+  PageBuffer buffer = pageBuffer(kMostSweptLineBytes + kReadBytes);
   unsigned char* const fresh = buffer.get() + kMostSweptLineBytes;
   std::size_t carried = 0;
   unsigned char byteBefore = 0;
