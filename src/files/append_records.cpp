@@ -17,10 +17,6 @@
 namespace qcar {
 namespace {
 
-int truncateUninterrupted(int fd, off_t length) {
-  return uninterrupted([&] { return fileSystem().truncate(fd, length); });
-}
-
 constexpr std::string_view kRecordMagic = "qcar append record\n";
 // A record is small: a line of a tagline file or one block, and two windows of a file's end.
 constexpr off_t kMostRecordBytes = 1 << 20;
@@ -112,7 +108,7 @@ void mendFrom(const std::string& recordPath, int fd) {
   if (!r) {
     // One its writer never finished (its append never began), or none of ours: whoever wrote
     // it is gone, and nothing will ever take it up.
-    uninterrupted([&] { return fs.unlink(recordPath.c_str()); });
+    unlinkUninterrupted(recordPath);
     fs.close(record);
     return;
   }
@@ -120,7 +116,7 @@ void mendFrom(const std::string& recordPath, int fd) {
                   r->inode == static_cast<std::uint64_t>(st.st_ino);
   // Of another file of this name, or of this one since changed by someone else: nothing to do.
   if (!thisFile || !fileIsAsRecorded(fd, st.st_size, *r) || redo(fd, *r) == 0)
-    uninterrupted([&] { return fs.unlink(recordPath.c_str()); });
+    unlinkUninterrupted(recordPath);
   fs.close(record);
 }
 
@@ -128,7 +124,7 @@ Temporary recordAppend(const std::string& path, const AppendRecord& r) {
   Temporary record = createTemporary(path);
   if (record.fd >= 0 && writeWholly(record.fd, recordBytes(r)) != 0) {
     fileSystem().close(record.fd);
-    uninterrupted([&] { return fileSystem().unlink(record.path.c_str()); });
+    unlinkUninterrupted(record.path);
     record.fd = -1;
   }
   return record;
@@ -136,7 +132,7 @@ Temporary recordAppend(const std::string& path, const AppendRecord& r) {
 
 void dropRecord(Temporary& record) {
   if (record.fd < 0) return;
-  uninterrupted([&] { return fileSystem().unlink(record.path.c_str()); });
+  unlinkUninterrupted(record.path);
   fileSystem().close(record.fd);
   record.fd = -1;
 }

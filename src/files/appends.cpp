@@ -91,10 +91,6 @@ class AppendLock {
 // A file read shorter than it measured: another program cut it meanwhile.
 struct CutMeanwhile {};
 
-int truncateUninterrupted(int fd, off_t length) {
-  return uninterrupted([&] { return fileSystem().truncate(fd, length); });
-}
-
 // Whether the last of these bytes that readers do not drop leaves a line open: each byte is
 // taken by the line rules on its own, since only whether they drop it or end a line there
 // matters. Nothing when they drop every byte.

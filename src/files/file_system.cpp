@@ -132,6 +132,14 @@ void installFileSystem(FileSystem* fileSystem) {
   installed = fileSystem ? fileSystem : &systemCalls;
 }
 
+int unlinkUninterrupted(const std::string& path) {
+  return uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
+}
+
+int truncateUninterrupted(int fd, off_t length) {
+  return uninterrupted([&] { return fileSystem().truncate(fd, length); });
+}
+
 ssize_t readWholly(int fd, void* buffer, std::size_t size, off_t offset) {
   auto* bytes = static_cast<char*>(buffer);
   std::size_t got = 0;

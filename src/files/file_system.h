@@ -78,6 +78,11 @@ auto uninterrupted(Call call) {
   }
 }
 
+/// Removes the name, and cuts the file open on fd to this length, through the seam, again after
+/// an interruption: 0, or -1 with errno set.
+int unlinkUninterrupted(const std::string& path);
+int truncateUninterrupted(int fd, off_t length);
+
 /// Reads size bytes from offset, reading again after a short read or an interruption, until
 /// all are there or the file ends: gives how many it read (fewer only where the file ends), or
 /// -1 with errno set. A file system may give a read less than was asked for anywhere (network

@@ -18,10 +18,6 @@
 namespace qcar {
 namespace {
 
-int unlinkUninterrupted(const std::string& path) {
-  return uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
-}
-
 int renameUninterrupted(const std::string& from, const std::string& to) {
   return uninterrupted([&] { return fileSystem().rename(from.c_str(), to.c_str()); });
 }

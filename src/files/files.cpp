@@ -301,11 +301,7 @@ void closeAllFiles() {
 }
 
 void removeFile(const std::string& path) {
-  while (fileSystem().unlink(path.c_str()) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == ENOENT) return;
-    raiseNative(errno, NativeCause::Open);
-  }
+  if (unlinkUninterrupted(path) != 0 && errno != ENOENT) raiseNative(errno, NativeCause::Open);
 }
 
 FileIdentity identityOf(const struct stat& status) {
@@ -322,7 +318,7 @@ void removeIfStill(const std::string& path, FileIdentity identity) {
   struct stat st;
   if (fileSystem().linkStatus(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (identityOf(st) != identity) return;
-  uninterrupted([&] { return fileSystem().unlink(path.c_str()); });
+  unlinkUninterrupted(path);
 }
 
 void holdPath(const std::string& path, FileIdentity identity) {

@@ -63,7 +63,7 @@ void sweepTemporary(const std::string& path) {
       fs.openStatus(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       fs.wallClock() - std::chrono::system_clock::from_time_t(st.st_mtime) > kStaleTemporaryAge &&
       fs.flock(fd, LOCK_EX | LOCK_NB) == 0;  // no lock to go by: never stale
-  if (stale) uninterrupted([&] { return fs.unlink(path.c_str()); });
+  if (stale) unlinkUninterrupted(path);
   fs.close(fd);
 }
 
