@@ -58,18 +58,17 @@ bool Terminal::writeOut(const std::string& bytes) {
   return err == 0;
 }
 
-void Terminal::show(const ScreenModel& screen) {
+Frame Terminal::frameTo(const ScreenModel& screen) {
   unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
   bool unknown = !shown_ || redrawWanted();
   if (redrawWanted()) takeRedraw();
-  writeFrame(renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells));
+  return renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells);
 }
 
+void Terminal::show(const ScreenModel& screen) { writeFrame(frameTo(screen)); }
+
 void Terminal::finish(const ScreenModel& screen) {
-  unsigned bells = shown_ ? screen.bellCount() - shown_->bellCount() : screen.bellCount();
-  bool unknown = !shown_ || redrawWanted();
-  if (redrawWanted()) takeRedraw();
-  Frame frame = renderFrame(unknown ? nullptr : &*shown_, screen, profile_, bells);
+  Frame frame = frameTo(screen);
   int lowest = lowestRowShown(frame.shown);
   int row = frame.shown.cursorRow();
   int column = frame.shown.cursorColumn();

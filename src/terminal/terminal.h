@@ -59,6 +59,9 @@ class Terminal : public KeySource, public Display {
   /// Writes bytes to standard output whole, waiting for a slow terminal, and says whether it
   /// could; a terminal that is gone is remembered.
   bool writeOut(const std::string& bytes);
+  /// The frame from what the terminal shows to this screen, with the bells it rang since: all
+  /// of it drawn where what the terminal shows is unknown (a redraw is wanted, which it takes).
+  Frame frameTo(const ScreenModel& screen);
   /// Writes a frame, keeping what the restore needs to know of it for the signal handlers.
   void writeFrame(Frame frame);
 
