@@ -70,6 +70,16 @@ HandBack afterFrame(bool drawn, int cursorRow, int cursorColumn, int lowestRow) 
   return at;
 }
 
+// The terminal once the restore's bytes are out: the cursor under the screen, which may have
+// gone up a row, nothing drawn to undo, and its modes put back.
+void handedBackFrom(const TerminalProfile& profile, const HandBack& at) {
+  HandBack after = handedBack(profile, at);
+  gCursorPlace = after.row * 256 + after.column;
+  gLowestRow = after.lowestRow;
+  gDrawn = 0;
+  leaveRawMode();
+}
+
 }  // namespace
 
 std::string restoreAfterFrame(bool drawsAnything, int cursorRow, int cursorColumn, int lowestRow) {
@@ -80,11 +90,7 @@ std::string restoreAfterFrame(bool drawsAnything, int cursorRow, int cursorColum
 
 void handedBackWithFrame(int cursorRow, int cursorColumn, int lowestRow) {
   frameArrived(cursorRow, cursorColumn, lowestRow);
-  HandBack after = handedBack(profileNow(), afterFrame(true, cursorRow, cursorColumn, lowestRow));
-  gCursorPlace = after.row * 256 + after.column;
-  gLowestRow = after.lowestRow;
-  gDrawn = 0;
-  leaveRawMode();
+  handedBackFrom(profileNow(), afterFrame(true, cursorRow, cursorColumn, lowestRow));
 }
 
 void handBackTerminal() {
@@ -99,12 +105,7 @@ void handBackTerminal() {
   // A signal must end the program even while a frame is stuck on its way.
   writeAll(STDOUT_FILENO, std::string_view(buf, restoreBytes(buf, profile, at)),
            WhenFull::Persevere);
-  // The cursor is under the screen now, which may have gone up a row.
-  HandBack after = handedBack(profile, at);
-  gCursorPlace = after.row * 256 + after.column;
-  gLowestRow = after.lowestRow;
-  gDrawn = 0;
-  leaveRawMode();
+  handedBackFrom(profile, at);
 }
 
 }  // namespace qcar
