@@ -33,6 +33,12 @@ int terminalRows(const TerminalProfile& profile) { return profile.rows >= 1 ? pr
 // The rows of the screen the terminal shows: all 25, or as many as it has.
 int rowsShown(const TerminalProfile& profile) { return std::min(terminalRows(profile), kRows); }
 
+// A terminal that wraps at once scrolls the whole screen when its last cell is written: row
+// 25's, or that of its last row where it has fewer. No other cell is out of bounds.
+bool cellWritable(const TerminalProfile& profile, int r, int c) {
+  return !(profile.wrapsAtOnce && c == kColumns && (r == kRows || r == rowsShown(profile)));
+}
+
 bool isBlank(const Cell& cell) { return cell.ch == U' '; }
 
 // The left half of a character two columns wide.
@@ -250,11 +256,7 @@ class FrameDrawer {
     return false;
   }
 
-  // A terminal that wraps at once scrolls the whole screen when its last cell is written: row
-  // 25's, or that of its last row where it has fewer.
-  bool writable(int r, int c) const {
-    return !(profile_.wrapsAtOnce && c == kColumns && (r == kRows || r == rows_));
-  }
+  bool writable(int r, int c) const { return cellWritable(profile_, r, c); }
 
   // The bytes of writing row r's glyphs from column `from` up to `to` in the pen, when each
   // of them then looks as the next screen has it; kNever when one would not.
@@ -480,9 +482,7 @@ std::size_t leastCostAfresh(const ScreenModel& next, const TerminalProfile& prof
   int rows = rowsShown(profile);
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= kColumns; ++c)
-      if (!isBlank(next.cell(r, c)) &&
-          !(profile.wrapsAtOnce && c == kColumns && (r == kRows || r == rows)))
-        ++glyphs;
+      if (!isBlank(next.cell(r, c)) && cellWritable(profile, r, c)) ++glyphs;
   return std::string_view("\x1b[2J").size() + glyphs;
 }
 
