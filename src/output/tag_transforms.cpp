@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "system/clock.h"
 #include "text/char_width.h"
+#include "text/cp437.h"
 #include "text/letter_case.h"
 #include "text/utf8.h"
 
@@ -143,8 +144,7 @@ void reverseTagText(std::string& tag, Charset charset) {
       auto mirrored = kMirror[static_cast<unsigned char>(tag[i - 1])];
       // The inverted question mark is one byte in CP437, two in UTF-8.
       if (charset == Charset::Utf8 && mirrored >= 0x80)
-        reversed += convertText(std::string(1, static_cast<char>(mirrored)), Charset::Cp437,
-                                Charset::Utf8);
+        reversed += cp437ToUtf8(mirrored);
       else
         reversed.push_back(static_cast<char>(mirrored));
     }
