@@ -13,6 +13,7 @@
 #include "files/file_opening.h"
 #include "files/file_system.h"
 #include "files/line_rules.h"
+#include "system/run_state.h"
 #include "text/letter_case.h"
 
 namespace qcar {
@@ -43,19 +44,27 @@ std::string asWwivShowsIt(std::string name) {
   return name;
 }
 
-// The first regular file of that name in the folder, in any letter case: the line it holds,
-// or an empty one when it cannot be read. Nothing when there is no such file.
-std::optional<std::string> lineOfInfoFile(const std::string& folder, const InfoKind& kind,
-                                          std::size_t lineNumber) {
+// An info file found for a message: its kind and its lines, none when it cannot be read.
+struct InfoFile {
+  InfoKind kind;
+  std::vector<std::string> lines;
+  // Line n (1-based), or an empty one where the file has fewer.
+  std::string line(std::size_t n) const { return lines.size() >= n ? lines[n - 1] : ""; }
+};
+
+// The first regular file of this kind in the folder, in any letter case, read; nothing when
+// there is no such file.
+std::optional<InfoFile> readInfoFile(const std::string& folder, const InfoKind& kind) {
   std::optional<std::string> path = regularFileMatching(folder, kind.name);
   if (!path) return std::nullopt;
+  InfoFile info{kind, {}};
   OpenedFile file(openExisting(*path, O_RDONLY));
-  if (file.fd() < 0) return "";
+  if (file.fd() < 0) return info;
   std::string bytes(kMostInfoBytes, '\0');
   ssize_t got = readWholly(file.fd(), bytes.data(), bytes.size(), 0);
   bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  std::vector<std::string> lines = linesOf(bytes);
-  return lines.size() >= lineNumber ? lines[lineNumber - 1] : "";
+  info.lines = linesOf(bytes);
+  return info;
 }
 
 // The places an info file for this message is looked for, in order, and the kinds it may be.
@@ -80,45 +89,43 @@ InfoPlaces placesFor(const std::string& messagePath) {
   return places;
 }
 
+// The info file for this message: the first found in its places, of the kinds it may be.
+std::optional<InfoFile> infoFileFor(const std::string& messagePath) {
+  InfoPlaces places = placesFor(messagePath);
+  for (const std::string& place : places.folders)
+    for (const InfoKind& kind : places.kinds)
+      if (std::optional<InfoFile> info = readInfoFile(place, kind)) return info;
+  return std::nullopt;
+}
+
+std::string callerNameIn(const InfoFile& info) {
+  std::string name = cleanCallerName(info.line(info.kind.line));
+  return info.kind.wwivCapitals ? asWwivShowsIt(name) : name;
+}
+
+// Only MSGINF names a charset, on line 8.
+std::optional<Charset> charsetIn(const InfoFile& info) {
+  constexpr std::size_t kCharsetLine = 8;
+  if (std::string_view(info.kind.name) != kMsgInf.name) return std::nullopt;
+  std::string named = upperCased(info.line(kCharsetLine));
+  named.erase(named.find_last_not_of(' ') + 1);
+  named.erase(0, std::min(named.find_first_not_of(' '), named.size()));
+  if (named == "UTF-8" || named == "UTF8") return Charset::Utf8;
+  if (named == "CP437") return Charset::Cp437;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::string infoFileCallerName(const std::string& messagePath) {
-  InfoPlaces places = placesFor(messagePath);
-  for (const std::string& place : places.folders) {
-    for (const InfoKind& kind : places.kinds) {
-      std::optional<std::string> line = lineOfInfoFile(place, kind, kind.line);
-      if (!line) continue;
-      std::string name = cleanCallerName(*line);
-      return kind.wwivCapitals ? asWwivShowsIt(name) : name;
-    }
-  }
-  return "";
-}
-
-void takeCallerNameFromInfoFile(const std::string& messagePath) {
+void takeInfoFile(const std::string& messagePath) {
   setInfoFileCallerName("");
-  if (!messagePath.empty() && callerName().empty())
-    setInfoFileCallerName(infoFileCallerName(messagePath));
-}
-
-std::optional<Charset> infoFileCharset(const std::string& messagePath) {
-  constexpr std::size_t kCharsetLine = 8;
-  InfoPlaces places = placesFor(messagePath);
-  for (const std::string& place : places.folders) {
-    for (const InfoKind& kind : places.kinds) {
-      // The info file that gives the name is the one that may name the charset.
-      std::optional<std::string> line = lineOfInfoFile(place, kind, kCharsetLine);
-      if (!line) continue;
-      if (std::string_view(kind.name) != kMsgInf.name) return std::nullopt;
-      std::string named = upperCased(*line);
-      named.erase(named.find_last_not_of(' ') + 1);
-      named.erase(0, std::min(named.find_first_not_of(' '), named.size()));
-      if (named == "UTF-8" || named == "UTF8") return Charset::Utf8;
-      if (named == "CP437") return Charset::Cp437;
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
+  runState.boardCharset.reset();
+  if (messagePath.empty()) return;
+  // One read for both: the info file that gives the name is the one that may name the charset.
+  std::optional<InfoFile> info = infoFileFor(messagePath);
+  if (!info) return;
+  if (callerName().empty()) setInfoFileCallerName(callerNameIn(*info));
+  runState.boardCharset = charsetIn(*info);
 }
 
 }  // namespace qcar

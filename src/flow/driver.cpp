@@ -86,7 +86,7 @@ void chooseTag() {
   const std::string theTagFileName = removeOldTag();
   if (commandTail() == "/?") showHelp();
   checkMessage();
-  takeCallerNameFromInfoFile(runState.messagePath);
+  takeInfoFile(runState.messagePath);
   setColor(kStatus);
   printStatus("[Reading Configuration File...]");
   loadSettings();

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "board/info_file.h"
 #include "board/message_charset.h"
 #include "board/message_file.h"
 #include "console/console.h"
@@ -54,7 +53,6 @@ void checkMessage() {
     endProgram();
   }
   // The block goes into the message in the message's charset (see blockCharset).
-  runState.boardCharset = infoFileCharset(runState.messagePath);
   runState.messageCharset = messageCharset(runState.messagePath);
 }
 
