@@ -35,57 +35,82 @@ UseLynxNav: Yes
 RC
 sed -i "s@~/mmail@$home/mmail@" "$home/.mmailrc"
 
-# A QWK packet: CONTROL.DAT, and MESSAGES.DAT in 128-byte blocks (a first block of its own, then
-# each message's header and text, whose lines end with byte 0xE3), zipped as PROOF.QWK.
+# A QWK packet of one message, SUBJECT and TEXT (its lines ended with byte 0xE3), from Ann Lee
+# to Sam Sysop, made in FOLDER and zipped as PROOF.QWK into HOME's MultiMail: CONTROL.DAT, and
+# MESSAGES.DAT in 128-byte blocks (a first block of its own, then the message's header and text).
 pad() { printf '%s%*s' "${1:0:$2}" $(($2 - ${#1} < 0 ? 0 : $2 - ${#1})) ''; }
-packet="$E2E_DIR/packet"
-mkdir -p "$packet"
-printf 'Proof BBS\r\nLoopback\r\n555-0142\r\nSam Sysop\r\n00000,PROOF\r\n12-25-2026,12:00:00\r\nANN LEE\r\n\r\n0\r\n1\r\n0\r\n0\r\nGeneral\r\nHELLO\r\nNEWS\r\nGOODBYE\r\n' \
-  >"$packet/CONTROL.DAT"
-(
-  export LC_ALL=C
-  text=$'Hello Ann,\xe3this is a message to reply to.\xe3'
-  blocks=$(((${#text} + 127) / 128))
-  pad "Produced by qcar's tests" 128
-  printf ' '
-  pad 1 7
-  printf '12-25-2612:00'
-  pad 'ANN LEE' 25
-  pad 'SAM SYSOP' 25
-  pad 'Hello' 25
-  pad '' 20
-  pad $((blocks + 1)) 6
-  printf '\xe1\x00\x00\x01\x00 %s' "$text"
-  printf '%*s' $((blocks * 128 - ${#text})) ''
-) >"$packet/MESSAGES.DAT"
-(cd "$packet" && zip -q "$home/mmail/down/PROOF.QWK" CONTROL.DAT MESSAGES.DAT)
+make_packet() {  # folder, home, subject, text
+  local packet=$1 home=$2 subject=$3 text=$4
+  mkdir -p "$packet"
+  printf 'Proof BBS\r\nLoopback\r\n555-0142\r\nSam Sysop\r\n00000,PROOF\r\n12-25-2026,12:00:00\r\nANN LEE\r\n\r\n0\r\n1\r\n0\r\n0\r\nGeneral\r\nHELLO\r\nNEWS\r\nGOODBYE\r\n' \
+    >"$packet/CONTROL.DAT"
+  (
+    export LC_ALL=C
+    blocks=$(((${#text} + 127) / 128))
+    pad "Produced by qcar's tests" 128
+    printf ' '
+    pad 1 7
+    printf '12-25-2612:00'
+    pad 'ANN LEE' 25
+    pad 'SAM SYSOP' 25
+    pad "$subject" 25
+    pad '' 20
+    pad $((blocks + 1)) 6
+    printf '\xe1\x00\x00\x01\x00 %s' "$text"
+    printf '%*s' $((blocks * 128 - ${#text})) ''
+  ) >"$packet/MESSAGES.DAT"
+  (cd "$packet" && zip -q "$home/mmail/down/PROOF.QWK" CONTROL.DAT MESSAGES.DAT)
+}
 
-tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
-  "cd '$home' && HOME='$home' PATH='$E2E_DIR/bin:$PATH' TERM=xterm mm; sleep 600"
-tmux -L "$SOCKET" set-option -g status off >/dev/null
-tmux -L "$SOCKET" pipe-pane -t "$PANE" -o "cat >> '$E2E_DIR/raw'"
-# A MultiMail newer than the .mmailrc asks to edit it first.
-for _ in $(seq 100); do
-  screen | grep -qF "PROOF   .QWK" && break
-  if screen | grep -qF "Edit .mmailrc now?"; then keys n Enter; fi
-  sleep 0.05
-done
+# MultiMail for the caller at HOME, in the tmux pane; RAW, when given, records every byte the
+# pane shows. It opens the packet's General area and shows the message that holds TEXT.
+open_message() {  # home, text, raw
+  tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
+    "cd '$1' && HOME='$1' PATH='$E2E_DIR/bin:$PATH' TERM=xterm mm; sleep 600"
+  tmux -L "$SOCKET" set-option -g status off >/dev/null
+  [ -z "${3:-}" ] || tmux -L "$SOCKET" pipe-pane -t "$PANE" -o "cat >> '$3'"
+  # A MultiMail newer than the .mmailrc asks to edit it first.
+  for _ in $(seq 100); do
+    screen | grep -qF "PROOF   .QWK" && break
+    if screen | grep -qF "Edit .mmailrc now?"; then keys n Enter; fi
+    sleep 0.05
+  done
+  wait_for "PROOF   .QWK"
+  keys Down Enter
+  wait_for "Active Areas"
+  keys Down Down Enter
+  wait_for "Unread in General"
+  keys Enter
+  wait_for "$2"
+}
+
+# MultiMail's questions before its editor runs, each taken as it offers: the area, the subject
+# ("Re: SUBJECT"), and whether the letter is private.
+answer_reply_questions() {  # subject
+  wait_for "Reply goes to area:"
+  keys Enter
+  wait_for "Subj: Re: $1"
+  keys Enter
+  wait_for "Make letter private?"
+  keys Enter
+}
+
+# MultiMail quit, and waited for until it is gone: its reply packet is written by then.
+quit_reader() {
+  keys C-x
+  for _ in $(seq 100); do
+    pgrep -f "^mm$" -P "$(tmux -L "$SOCKET" display-message -p -t "$PANE" '#{pane_pid}')" \
+      >/dev/null || break
+    sleep 0.05
+  done
+}
+
+make_packet "$E2E_DIR/packet" "$home" Hello $'Hello Ann,\xe3this is a message to reply to.\xe3'
+open_message "$home" "this is a message to reply to." "$E2E_DIR/raw"
 
 # A reply to the message, with a tagline taken from qcar's lister.
-wait_for "PROOF   .QWK"
-keys Down Enter
-wait_for "Active Areas"
-keys Down Down Enter
-wait_for "Unread in General"
-keys Enter
-wait_for "this is a message to reply to."
 keys r
-wait_for "Reply goes to area:"
-keys Enter
-wait_for "Subj: Re: Hello"
-keys Enter
-wait_for "Make letter private?"
-keys Enter
+answer_reply_questions Hello
 wait_for "Tagline Lister Mode"
 keys t
 wait_for "Enter Tagline # now:"
@@ -102,21 +127,11 @@ wait_for "All in Letters written by you"
 keys Enter
 wait_for "My reply text."
 keys e
-wait_for "Reply goes to area:"
-keys Enter
-wait_for "Subj: Re: Hello"
-keys Enter
-wait_for "Make letter private?"
-keys Enter
+answer_reply_questions Hello
 wait_for "My edited reply."
 LC_ALL=C grep -qa "This message already ends in a tagline" "$E2E_DIR/raw" ||
   fail "the second edit: qcar did not say the reply keeps its tag"
-keys C-x
-for _ in $(seq 100); do
-  pgrep -f "^mm$" -P "$(tmux -L "$SOCKET" display-message -p -t "$PANE" '#{pane_pid}')" \
-    >/dev/null || break
-  sleep 0.05
-done
+quit_reader
 
 # The reply packet: one whole block in QWK's line ends (0xE3), no CR anywhere.
 rep=$(find "$home/mmail/up" -maxdepth 1 -iname 'proof.rep' | head -n 1)
@@ -147,53 +162,12 @@ mkdir -p "$home/mmail/down" "$home/.qcar"
 cp "$E2E_DIR/home/.qcar/qcar.cfg" "$E2E_DIR/home/.qcar/TAGLINES" "$home/.qcar/"
 sed "s@$E2E_DIR/home/mmail@$home/mmail@" "$E2E_DIR/home/.mmailrc" >"$home/.mmailrc"
 tagline='Old modems never die, they just lose their carrier.'
-packet="$E2E_DIR/keep-packet"
-mkdir -p "$packet"
-cp "$E2E_DIR/packet/CONTROL.DAT" "$packet/"
-(
-  export LC_ALL=C
-  text=$'Hello Ann,\xe3my modem is older than yours.\xe3\xe3... '"$tagline"$'\xe3--- GoldED+/LNX 1.1.5\xe3 * Origin: Proof BBS (1:2/3)\xe3'
-  blocks=$(((${#text} + 127) / 128))
-  pad "Produced by qcar's tests" 128
-  printf ' '
-  pad 1 7
-  printf '12-25-2612:00'
-  pad 'ANN LEE' 25
-  pad 'SAM SYSOP' 25
-  pad 'Modems' 25
-  pad '' 20
-  pad $((blocks + 1)) 6
-  printf '\xe1\x00\x00\x01\x00 %s' "$text"
-  printf '%*s' $((blocks * 128 - ${#text})) ''
-) >"$packet/MESSAGES.DAT"
-(cd "$packet" && zip -q "$home/mmail/down/PROOF.QWK" CONTROL.DAT MESSAGES.DAT)
-
-tmux -L "$SOCKET" -f /dev/null new-session -d -x 80 -y 25 -s "$PANE" \
-  "cd '$home' && HOME='$home' PATH='$E2E_DIR/bin:$PATH' TERM=xterm mm; sleep 600"
-tmux -L "$SOCKET" set-option -g status off >/dev/null
-for _ in $(seq 100); do
-  screen | grep -qF "PROOF   .QWK" && break
-  if screen | grep -qF "Edit .mmailrc now?"; then keys n Enter; fi
-  sleep 0.05
-done
-wait_for "PROOF   .QWK"
-keys Down Enter
-wait_for "Active Areas"
-keys Down Down Enter
-wait_for "Unread in General"
-keys Enter
-wait_for "my modem is older than yours."
-reply_and_list() {
-  keys r
-  wait_for "Reply goes to area:"
-  keys Enter
-  wait_for "Subj: Re: Modems"
-  keys Enter
-  wait_for "Make letter private?"
-  keys Enter
-  wait_for "Tagline Lister Mode"
-}
-reply_and_list
+make_packet "$E2E_DIR/keep-packet" "$home" Modems \
+  $'Hello Ann,\xe3my modem is older than yours.\xe3\xe3... '"$tagline"$'\xe3--- GoldED+/LNX 1.1.5\xe3 * Origin: Proof BBS (1:2/3)\xe3'
+open_message "$home" "my modem is older than yours."
+keys r
+answer_reply_questions Modems
+wait_for "Tagline Lister Mode"
 screen | grep -qF "[K]eep Their Tagline" || fail "the reply quotes a tagline and the lister offers no K"
 keys k
 wait_for "my modem is older than yours."
@@ -201,24 +175,14 @@ wait_for "my modem is older than yours."
 keys r
 wait_for "A reply exists. Re-edit it?"
 keys n
-wait_for "Reply goes to area:"
-keys Enter
-wait_for "Subj: Re: Modems"
-keys Enter
-wait_for "Make letter private?"
-keys Enter
+answer_reply_questions Modems
 wait_for "Tagline Lister Mode"
 screen | grep -qF "[K]eep Their Tagline" && fail "K offered for a tagline the file holds already"
 keys t
 wait_for "Enter Tagline # now:"
 keys 3 Enter
 wait_for "my modem is older than yours."
-keys C-x
-for _ in $(seq 100); do
-  pgrep -f "^mm$" -P "$(tmux -L "$SOCKET" display-message -p -t "$PANE" '#{pane_pid}')" \
-    >/dev/null || break
-  sleep 0.05
-done
+quit_reader
 expect_eq "their tagline in the tagline file" \
   "$(LC_ALL=C grep -cF "$tagline" "$home/.qcar/TAGLINES")" 1
 rep=$(find "$home/mmail/up" -maxdepth 1 -iname 'proof.rep' | head -n 1)
