@@ -56,8 +56,34 @@ std::string nameOf(const TerminalProfile& profile) {
 
 using testing::withRows;
 
+// One change of the model, made between two frames.
+using Step = std::function<void(ScreenModel&)>;
+
+// Plays the steps in turn on a terminal of every setup, each frame drawn from the one before,
+// and after each step expects the terminal to show the model, then what check looks at too.
+void playSteps(const std::vector<Step>& steps,
+               const std::function<void(const testing::TerminalSetup& setup,
+                                        const TestTerminal& terminal, const ScreenModel& model)>&
+                   check) {
+  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
+    SCOPED_TRACE(setup.name);
+    TestTerminal terminal(setup.profile, setup.habit);
+    ScreenModel model;
+    std::optional<ScreenModel> shown;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      steps[i](model);
+      Frame frame = renderFrame(shown ? &*shown : nullptr, model, setup.profile);
+      terminal.play(frame.bytes);
+      expectShows(terminal, frame);
+      check(setup, terminal, model);
+      shown = frame.shown;
+    }
+  }
+}
+
 TEST(RenderFrame, ReplayedFramesShowTheModel) {
-  const std::vector<std::function<void(ScreenModel&)>> steps = {
+  const std::vector<Step> steps = {
       [](ScreenModel& m) { m.printLine("Hello, world"); },
       [](ScreenModel& m) {
         m.setColor(14, 1);
@@ -95,22 +121,10 @@ TEST(RenderFrame, ReplayedFramesShowTheModel) {
         m.printText(std::string(80, '-'));
       },
   };
-  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
-    SCOPED_TRACE(setup.name);
-    const TerminalProfile& profile = setup.profile;
-    TestTerminal terminal(profile, setup.habit);
-    ScreenModel model;
-    std::optional<ScreenModel> shown;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      SCOPED_TRACE("step " + std::to_string(i));
-      steps[i](model);
-      Frame frame = renderFrame(shown ? &*shown : nullptr, model, profile);
-      terminal.play(frame.bytes);
-      expectShows(terminal, frame);
-      EXPECT_EQ(terminal.bells, static_cast<int>(model.bellCount()));
-      shown = frame.shown;
-    }
-  }
+  playSteps(steps, [](const testing::TerminalSetup&, const TestTerminal& terminal,
+                      const ScreenModel& model) {
+    EXPECT_EQ(terminal.bells, static_cast<int>(model.bellCount()));
+  });
 }
 
 // Screens made at random, each drawn from the one before: every frame comes out right on
@@ -253,7 +267,7 @@ TEST(RenderFrame, ColoursFollowTheProfile) {
 // terminal shows each cell right, a wide character in both its cells, and nothing after it on
 // the row moves.
 TEST(RenderFrame, WideCharactersTakeTwoCellsOnEveryTerminal) {
-  const std::vector<std::function<void(ScreenModel&)>> steps = {
+  const std::vector<Step> steps = {
       [](ScreenModel& m) { m.printLine("日本語 and 😀 emoji, café", Charset::Utf8); },
       [](ScreenModel& m) {
         m.setColor(14, 1);
@@ -279,26 +293,14 @@ TEST(RenderFrame, WideCharactersTakeTwoCellsOnEveryTerminal) {
       },
       [](ScreenModel& m) { m.printLine(); },
   };
-  for (const testing::TerminalSetup& setup : testing::kTerminalSetups) {
-    SCOPED_TRACE(setup.name);
-    const TerminalProfile& profile = setup.profile;
-    TestTerminal terminal(profile, setup.habit);
-    ScreenModel model;
-    std::optional<ScreenModel> shown;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      SCOPED_TRACE("step " + std::to_string(i));
-      steps[i](model);
-      Frame frame = renderFrame(shown ? &*shown : nullptr, model, profile);
-      terminal.play(frame.bytes);
-      expectShows(terminal, frame);
-      // A second way to the same screen, from nothing.
-      TestTerminal afresh(profile, setup.habit);
-      Frame whole = renderFrame(nullptr, model, profile);
-      afresh.play(whole.bytes);
-      expectShows(afresh, whole);
-      shown = frame.shown;
-    }
-  }
+  playSteps(steps, [](const testing::TerminalSetup& setup, const TestTerminal&,
+                      const ScreenModel& model) {
+    // A second way to the same screen, from nothing.
+    TestTerminal afresh(setup.profile, setup.habit);
+    Frame whole = renderFrame(nullptr, model, setup.profile);
+    afresh.play(whole.bytes);
+    expectShows(afresh, whole);
+  });
   ScreenModel m;
   m.printText("日本語 and", Charset::Utf8);
   EXPECT_EQ(m.cell(1, 1).ch, U'日');
