@@ -723,6 +723,23 @@ TEST(Terminal, AskedForItsCharsetTheTerminalAnswersWithTheCursor) {
   }
 }
 
+#ifdef F_GETPIPE_SZ
+// Makes the pipe whose reading end this is as small as the system allows (a page), and gives
+// how much it holds now.
+int shrinkPipe(int readEnd) {
+  fcntl(readEnd, F_SETPIPE_SZ, 1);
+  return fcntl(readEnd, F_GETPIPE_SZ);
+}
+
+// In a forked child: no keys (standard input ends at once) and the screen into the pipe.
+void screenIntoPipe(const int (&out)[2]) {
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, STDIN_FILENO);
+  dup2(out[1], STDOUT_FILENO);
+  close(out[0]);
+}
+#endif
+
 // A BBS that stops reading the program's pty, then ends it with a signal: the frame on its way
 // and the restore cannot be written, and the program must end all the same.
 TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
@@ -733,17 +750,13 @@ TEST(Terminal, AnEndSignalEndsTheProgramWhileNobodyReadsItsOutput) {
     SCOPED_TRACE(sig);
     int out[2];
     ASSERT_EQ(pipe(out), 0);
-    // The smallest pipe the system gives (a page): the child's first frame, bigger than that,
-    // fills it to its last byte and waits in the write that did so.
-    fcntl(out[0], F_SETPIPE_SZ, 1);
-    int capacity = fcntl(out[0], F_GETPIPE_SZ);
+    // The child's first frame, bigger than the pipe, fills it to its last byte and waits in the
+    // write that did so.
+    int capacity = shrinkPipe(out[0]);
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
+      screenIntoPipe(out);
       // The restore's two seconds of patience pass at once.
       testing::SteppedWaitClock clock;
       Terminal terminal(kModernProfile, 0);
@@ -803,17 +816,13 @@ TEST(Terminal, AnEndSignalThatCutsAShorterFrameLeavesTheCursorUnderTheTallerScre
   std::string first = renderFrame(nullptr, tall, kModernProfile).bytes;
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  fcntl(out[0], F_SETPIPE_SZ, 1);
-  int capacity = fcntl(out[0], F_GETPIPE_SZ);
+  int capacity = shrinkPipe(out[0]);
   ASSERT_GT(first.size() + renderFrame(&tall, shorter, kModernProfile).bytes.size(),
             static_cast<std::size_t>(capacity));
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
+    screenIntoPipe(out);
     Terminal terminal(kModernProfile, 0);
     terminal.show(tall);
     terminal.show(shorter);
