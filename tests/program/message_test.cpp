@@ -278,15 +278,13 @@ TEST_F(MessageRun, RunsAtOnceOnOneMessageAddOneBlock) {
     SCOPED_TRACE(moment);
     writeFile("MSGTMP", kLetter);
     FaultyDisk disk;
-    int change = 0;
     int other = -1;
-    disk.beforeChange = [&] {
-      if (++change != moment) return;
+    disk.atChange(moment, [&] {
       other = inOtherProcess([&disk] {
         disk.beforeChange = nullptr;
         runScripted("", {}, 2);
       });
-    };
+    });
     RunOutcome outcome = run();
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(other, 0);

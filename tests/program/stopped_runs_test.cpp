@@ -71,10 +71,7 @@ class StoppedRun : public ProgramTest {
     int status = inOtherProcess([&] {
       FaultyDisk disk;
       disk.mostPerWrite = mostPerWrite;
-      int change = 0;
-      disk.beforeChange = [&] {
-        if (++change == moment) _exit(9);
-      };
+      disk.atChange(moment, [] { _exit(9); });
       runScripted(tail, keys, 1);
     });
     ASSERT_EQ(status, 9) << "the run never came to moment " << moment;
@@ -181,17 +178,15 @@ TEST_F(StoppedRun, AConfigurationSavedInPlaceWhileARunFillsItEndsAsTheSysopsText
       SCOPED_TRACE(std::to_string(moment) + (writtenAfter ? ", written after the run" : ""));
       setUp();
       FaultyDisk disk;
-      int change = 0;
       int editor = -1;
-      disk.beforeChange = [&] {
-        if (++change != moment) return;
+      disk.atChange(moment, [&] {
         editor = ::open("qcar.cfg", O_WRONLY | O_TRUNC);
         if (!writtenAfter) {
           EXPECT_EQ(::write(editor, kSysopConfig, sizeof kSysopConfig - 1),
                     static_cast<ssize_t>(sizeof kSysopConfig - 1));
           ::close(editor);
         }
-      };
+      });
       RunOutcome outcome = run();
       if (writtenAfter) {
         EXPECT_EQ(::write(editor, kSysopConfig, sizeof kSysopConfig - 1),
@@ -250,17 +245,15 @@ TEST_F(StoppedRun, FirstRunsAtOnceBothTag) {
     SCOPED_TRACE(moment);
     setUp();
     FaultyDisk disk;
-    int change = 0;
     int other = -1;
-    disk.beforeChange = [&] {
-      if (++change != moment) return;
+    disk.atChange(moment, [&] {
       other = inOtherProcess([&disk] {
         disk.beforeChange = nullptr;
         ScriptedRun second = runScripted("", {}, 2);
         for (int r = 1; r <= ScreenModel::kRows; ++r)
           if (second.screen.rowText(r).find("Error Occured") != std::string::npos) _exit(1);
       });
-    };
+    });
     run();
     EXPECT_EQ(other, 0);
     EXPECT_EQ(reportedError(), 0);
@@ -284,15 +277,13 @@ TEST_F(StoppedRun, TheSweepNeverTakesALiveWritersTemporary) {
     SCOPED_TRACE(moment);
     setUp();
     FaultyDisk disk;
-    int change = 0;
-    disk.beforeChange = [&] {
-      if (++change != moment) return;
+    disk.atChange(moment, [&disk] {
       inOtherProcess([&disk] {
         disk.beforeChange = nullptr;
         disk.wallTime = std::chrono::system_clock::now() + std::chrono::hours(24);
         sweepFolder("");
       });
-    };
+    });
     run();
     EXPECT_EQ(reportedError(), 0);
     EXPECT_EQ(readFile("qcar.cfg"), kDefaultConfig);

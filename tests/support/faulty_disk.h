@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_system.h"
@@ -69,6 +70,13 @@ class FaultyDisk : public FileSystem {
   /// Called before every call that may change what the disk holds (an open that may create,
   /// a write, a cut, a rename, a removal): the moments at which a run may be killed.
   std::function<void()> beforeChange;
+  /// Makes beforeChange do this once, right before the moment-th change of what the disk holds
+  /// (the first is 1): a kill, or another program acting, at that moment of a run.
+  void atChange(int moment, std::function<void()> action) {
+    beforeChange = [moment, action = std::move(action), change = 0]() mutable {
+      if (++change == moment) action();
+    };
+  }
   /// Called before every call that looks a name up (opens, looks at a path, lists a folder,
   /// resolves links): the moments at which another program may swap what a name names.
   std::function<void()> beforeLook;
