@@ -10,16 +10,9 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1M 10M 100M 1G 1Glf)
 command -v hyperfine >/dev/null || { echo "bench: needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "bench: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-
-if [ -n "${QCAR:-}" ]; then
-  qcar=$(realpath "$QCAR")
-else
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build" --target qcar -j"$(nproc)" >/dev/null
-  qcar="$root/build/qcar"
-fi
-work=$(mktemp -d /tmp/qcar-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+find_qcar "${QCAR:-}"
+make_work bench
 results="$work/results.txt"
 : >"$results"
 

@@ -8,16 +8,9 @@
 # through a pseudo-terminal, each typed once the screen has answered the one before.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-
-qcar=${1:-}
-if [ -z "$qcar" ]; then
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build" --target qcar -j"$(nproc)" >/dev/null
-  qcar="$root/build/qcar"
-fi
-qcar=$(realpath "$qcar")
-work=$(mktemp -d /tmp/qcar-keys-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+find_qcar "${1:-}"
+make_work keys
 
 cd "$work"
 python3 - "$qcar" <<'PY'

@@ -6,9 +6,9 @@
 #   bash bench/reproducible.sh [COMMIT]     (default: HEAD)
 set -euo pipefail
 source "$(dirname "$0")/../tests/package/lib.sh"
+source "$(dirname "$0")/lib.sh"
 commit=${1:-HEAD}
-work=$(mktemp -d /tmp/qcar-reproducible-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+make_work reproducible
 
 first=$(copy_tree "$work/first" "$commit")
 second=$(copy_tree "$work/second/a/much/longer/path" "$commit")

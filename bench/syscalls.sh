@@ -6,16 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 command -v strace >/dev/null || { echo "syscalls: needs strace (apt-get install strace)" >&2; exit 1; }
-
-qcar=${1:-}
-if [ -z "$qcar" ]; then
-  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build" --target qcar -j"$(nproc)" >/dev/null
-  qcar="$root/build/qcar"
-fi
-qcar=$(realpath "$qcar")
-work=$(mktemp -d /tmp/qcar-syscalls-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+find_qcar "${1:-}"
+make_work syscalls
 
 collection="$root/../shared/data/taglines/taglines.mr"
 
