@@ -155,18 +155,7 @@ prove() {
   call "$PORT"
   CALLER_FIRST=Sam
   log_on "Sam Sysop" sysoppass SYSPASS
-  keys D
-  wait_for "External Editor"
-  keys E
-  wait_for "Use an external editor?"
-  keys Y
-  wait_for "qcar line editor"
-  local choice
-  choice=$(screen | sed -n 's/^.*(\([0-9]*\)) qcar line editor.*$/\1/p')
-  keys "$choice"
-  wait_for "External Editor              : qcar line editor"
-  keys Q
-  wait_for "■ Main ■"
+  choose_editor "qcar line editor"
   keys P
   wait_for "Subject:"
   type_line "$SUBJECT"
@@ -177,24 +166,12 @@ prove() {
   screen | grep -qF -- "... $CHOSEN" || fail "the caller never saw qcar's preview"
   keys Enter
   wait_for "■ Main ■"
-  keys O
-  wait_for "Log off?"
-  keys Y
-  wait_for "[connection closed]"
+  log_off
 
   # The second user reads it.
   call "$PORT"
   log_on "Rita Reader" readerpass
-  press_until R "■ Reading ■"
-  local before
-  for _ in $(seq 10); do
-    screen | grep -qF "Subj: $SUBJECT" && break
-    wait_for "■ Reading ■"
-    before=$(screen)
-    keys Enter
-    wait_change "$before"
-  done
-  wait_for "Subj: $SUBJECT"
+  read_to_subject "■ Reading ■"
   wait_for "-+- QCAR v1.6 [R]"
   keep_screen "Synchronet: the reader's screen"
   screen | grep -qF -- "... $CHOSEN" || fail "the reader does not see the tagline"
@@ -227,6 +204,21 @@ press_until() {  # key, text
   done
   fail "the screen never showed: $2"
   screen >&2
+}
+
+# From the main menu into the reader, whose prompt shows PROMPT, and on from message to message
+# (up to ten) until the one of the proof's subject shows.
+read_to_subject() {  # prompt
+  press_until R "$1"
+  local before
+  for _ in $(seq 10); do
+    screen | grep -qF "Subj: $SUBJECT" && break
+    wait_for "$1"
+    before=$(screen)
+    keys Enter
+    wait_change "$before"
+  done
+  wait_for "Subj: $SUBJECT"
 }
 
 # Goes back to Synchronet's main menu once a message is posted: past "[Hit a key]", and out of
@@ -291,16 +283,7 @@ prove_charsets() {
   call "$PORT" utf8
   log_on "Sam Sysop" sysoppass SYSPASS
   choose_editor "qcar UTF-8 line editor"
-  press_until R "Reading"
-  local before
-  for _ in $(seq 10); do
-    screen | grep -qF "Subj: $SUBJECT" && break
-    wait_for "Reading"
-    before=$(screen)
-    keys Enter
-    wait_change "$before"
-  done
-  wait_for "Subj: $SUBJECT"
+  read_to_subject "Reading"
   wait_for "(?=Menu)"
   keys A
   wait_for "Post to: All"
