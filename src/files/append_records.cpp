@@ -17,7 +17,6 @@
 namespace qcar {
 namespace {
 
-constexpr std::string_view kRecordMagic = "qcar append record\n";
 // A record is small: a line of a tagline file or one block, and two windows of a file's end.
 constexpr off_t kMostRecordBytes = 1 << 20;
 
@@ -27,12 +26,12 @@ std::string recordBytes(const AppendRecord& r) {
                 r.device, r.inode, static_cast<intmax_t>(r.start), static_cast<intmax_t>(r.oldSize),
                 static_cast<intmax_t>(r.finalSize), r.before.size(), r.oldTail.size(),
                 r.written.size());
-  return std::string(kRecordMagic) + header + r.before + r.oldTail + r.written;
+  return std::string(kAppendRecordStart) + header + r.before + r.oldTail + r.written;
 }
 
 std::optional<AppendRecord> parseRecord(std::string_view bytes) {
-  if (!bytes.starts_with(kRecordMagic)) return std::nullopt;
-  bytes.remove_prefix(kRecordMagic.size());
+  if (!bytes.starts_with(kAppendRecordStart)) return std::nullopt;
+  bytes.remove_prefix(kAppendRecordStart.size());
   std::size_t lineEnd = bytes.find('\n');
   if (lineEnd == std::string_view::npos || lineEnd > 159) return std::nullopt;
   std::string header(bytes.substr(0, lineEnd));

@@ -51,9 +51,25 @@ unsigned uniqueNumber() {
 
 std::string folderPath(const std::string& folder) { return folder.empty() ? "." : folder; }
 
-// Removes the temporary when its writer is gone and it is stale; fails at nothing.
-void sweepTemporary(const std::string& path) {
+// Whether the temporary open on fd, at this folder entry, records an append to a file that
+// stands among the folder's entries: the append that kill tore may still be completed from it.
+bool recordsAFileHere(int fd, const std::string& entry, const std::vector<std::string>& names) {
+  char start[kAppendRecordStart.size()];
+  if (readWholly(fd, start, sizeof start, 0) != static_cast<ssize_t>(sizeof start) ||
+      std::string_view(start, sizeof start) != kAppendRecordStart)
+    return false;
+  for (const std::string& name : names)
+    if (isTemporaryOf(entry, name)) return true;
+  return false;
+}
+
+// Removes the temporary at this entry of the folder (whose entries are names) when its writer
+// is gone and it is stale, and it is no record that an append to a file there may still need;
+// fails at nothing.
+void sweepTemporary(const std::string& folder, const std::string& entry,
+                    const std::vector<std::string>& names) {
   FileSystem& fs = fileSystem();
+  std::string path = pathIn(folder, entry);
   int fd = uninterrupted([&] {
     return fs.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   });
@@ -62,7 +78,8 @@ void sweepTemporary(const std::string& path) {
   bool stale =
       fs.openStatus(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       fs.wallClock() - std::chrono::system_clock::from_time_t(st.st_mtime) > kStaleTemporaryAge &&
-      fs.flock(fd, LOCK_EX | LOCK_NB) == 0;  // no lock to go by: never stale
+      fs.flock(fd, LOCK_EX | LOCK_NB) == 0 &&  // no lock to go by: never stale
+      !recordsAFileHere(fd, entry, names);
   if (stale) unlinkUninterrupted(path);
   fs.close(fd);
 }
@@ -120,13 +137,13 @@ FolderClaim::FolderClaim(const std::string& folder,
   if (fs.listOpenFolder(fd_, names) == 0) {
     std::vector<std::string> temporaries;
     for (const std::string& name : names)
-      if (isTemporaryName(name)) temporaries.push_back(pathIn(folder, name));
+      if (isTemporaryName(name)) temporaries.push_back(name);
     if (first)
-      for (const std::string& temporary : temporaries) first(temporary);
+      for (const std::string& temporary : temporaries) first(pathIn(folder, temporary));
     // Alone in the folder, or not at all: then some writer is at work, and the sweep waits for
     // a later run.
     if (!temporaries.empty() && fs.flock(fd_, LOCK_EX | LOCK_NB) == 0)
-      for (const std::string& temporary : temporaries) sweepTemporary(temporary);
+      for (const std::string& temporary : temporaries) sweepTemporary(folder, temporary, names);
   }
   if (!lockPatiently(fd_, LOCK_SH)) release();
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qcar {
@@ -17,14 +18,20 @@ bool isTemporaryName(const std::string& name);
 /// Whether this folder entry is a temporary that temporaryBeside makes for this name.
 bool isTemporaryOf(const std::string& entry, const std::string& name);
 
+/// What a record of an append under way (append_records.h) begins with, which no other
+/// temporary does.
+inline constexpr std::string_view kAppendRecordStart = "qcar append record\n";
+
 /// A writer's claim on the folder it writes temporaries into, for as long as one of its
 /// temporaries may be there: a shared flock on the folder itself. The sweep removes nothing
 /// while any claim is held, and a writer takes its claim before its temporary's name exists
 /// and lets it go only once the name is gone (renamed into place, or removed), so that no sweep
 /// ever meets a live writer's temporary, however the file system's clock runs. Before it
 /// claims, it sweeps: it removes every temporary of the folder that is stale (untouched for
-/// 10 minutes), whose own lock can be taken, while it holds the folder alone. A folder that
-/// cannot be opened or locked is written without a claim and never swept.
+/// 10 minutes), whose own lock can be taken, while it holds the folder alone; but not the
+/// record of an append to a file that stands in the folder, which only the next append to that
+/// file may complete or drop (see appendWholly). A folder that cannot be opened or locked is
+/// written without a claim and never swept.
 class FolderClaim {
  public:
   /// No claim.

@@ -17,6 +17,7 @@
 #include "files/temporaries.h"
 #include "output/message_tag.h"
 #include "program/program_harness.h"
+#include "settings/settings.h"
 #include "support/faulty_disk.h"
 #include "support/other_process.h"
 #include "support/program_run.h"
@@ -160,6 +161,56 @@ TEST_F(StoppedRun, AKilledAppendToTheTaglineFileIsWholeOrNotThere) {
           << after;
     }
   }
+}
+
+// A killed append whose record is an hour old when other runs write in the file's folder: their
+// sweeps leave the record of a file that stands there, and the next append still completes the
+// torn line first. The record of a file that is gone is swept.
+TEST_F(StoppedRun, AKilledAppendLeftForAnHourIsStillCompletedByTheNextOne) {
+  const std::string taglines = "Tag one\r\nTag two\r\n";
+  auto setUp = [&] {
+    for (const std::string& name : folderEntries()) std::filesystem::remove(name);
+    writeFile("qcar.cfg", kDefaultConfig);
+    writeFile("TAGLINES", taglines);
+  };
+  const std::vector<std::string> keys = typed("Tag three\r");
+  const std::size_t mostPerWrite = 4;
+  int moments = momentsOf(setUp, "/INPUT", keys, mostPerWrite);
+  int torn = 0;
+  for (int moment = 1; moment <= moments; ++moment) {
+    SCOPED_TRACE("killed at moment " + std::to_string(moment));
+    setUp();
+    runKilledAt(moment, "/INPUT", keys, mostPerWrite);
+    std::string seen = asRead("TAGLINES");
+    if (seen != taglines && seen != taglines + "Tag three\r\n") ++torn;
+    FaultyDisk disk;
+    disk.wallTime = std::chrono::system_clock::now() + std::chrono::hours(1);
+    // A run that picks a line and writes THETAG.TXT, and one with its configuration elsewhere.
+    run();
+    setConfigFile("./qcar.cfg");
+    run();
+    setConfigFile("");
+    run("/INPUT", typed("Tag four\r"));
+    EXPECT_EQ(reportedError(), 0);
+    std::string after = asRead("TAGLINES");
+    EXPECT_TRUE(after == taglines + "Tag four\r\n" ||
+                after == taglines + "Tag three\r\nTag four\r\n")
+        << after;
+    EXPECT_FALSE(anyTemporary());
+  }
+  EXPECT_GT(torn, 0) << "no kill tore the line";
+
+  for (int moment = 1; moment <= moments; ++moment) {
+    setUp();
+    runKilledAt(moment, "/INPUT", keys, mostPerWrite);
+    if (anyTemporary()) break;
+  }
+  ASSERT_TRUE(anyTemporary()) << "no kill left a record";
+  std::filesystem::remove("TAGLINES");
+  FaultyDisk disk;
+  disk.wallTime = std::chrono::system_clock::now() + std::chrono::hours(1);
+  sweepFolder("");
+  EXPECT_FALSE(anyTemporary());
 }
 
 // A sysop saving qcar.cfg in place (emptying it, then writing) at every moment of a run that
