@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                             options.idleSeconds);
     if (!chosen) terminal.askCharset();
     qcar::runState.terminalCharset = terminal.charset();
-    // The name comes as the caller's keys would: in the terminal's character set.
+    // The name is cleaned in its own charset, by the line rule (see cleanCallerName).
     if (options.caller) qcar::setCallerName(qcar::cleanCallerName(*options.caller));
     qcar::Console console(terminal, terminal);
     qcar::installConsole(&console);
