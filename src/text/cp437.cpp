@@ -133,6 +133,12 @@ const char* standInOf(char32_t c) {
   return found != end && found->c == c ? found->text : nullptr;
 }
 
+// The ASCII character of one of its fullwidth forms, as East Asian keyboards type them; 0 for
+// any other character.
+char asciiOfFullwidth(char32_t c) {
+  return c >= 0xFF01 && c <= 0xFF5E ? static_cast<char>(c - 0xFEE0) : '\0';
+}
+
 // Characters to bytes, sorted by character: a glyph that a printable byte shows wins over a
 // control byte's, so that a typed bullet is 249 and not the bell; then the look-alikes; only
 // what nothing else shows falls to bytes 1-31 (a typed "☺" is 1).
@@ -184,7 +190,7 @@ unsigned char cp437CellByte(char32_t c) {
     int byte = unicodeToCp437(c);
     if (byte >= 0) return printableCp437(static_cast<unsigned char>(byte));
     if (const char* standIn = standInOf(c)) return static_cast<unsigned char>(standIn[0]);
-    if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<unsigned char>(c - 0xFEE0);
+    if (char ascii = asciiOfFullwidth(c)) return static_cast<unsigned char>(ascii);
     c = baseCharacter(c);
     if (c == 0) return '?';
   }
@@ -206,9 +212,8 @@ void appendCp437(std::string& out, char32_t c) {
       return;
     }
     if (columnWidth(c) == 0) return;
-    // The fullwidth forms of ASCII, as East Asian keyboards type them.
-    if (c >= 0xFF01 && c <= 0xFF5E) {
-      out += static_cast<char>(c - 0xFEE0);
+    if (char ascii = asciiOfFullwidth(c)) {
+      out += ascii;
       return;
     }
     c = baseCharacter(c);
