@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/line_rules.h"
 #include "files/line_scan.h"
 #include "files/line_sweep.h"
 #include "text/letter_case.h"
@@ -18,9 +19,8 @@ constexpr unsigned char kLf = 10;
 constexpr unsigned char kNul = 0;
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(unsigned char c) { return c == kCr || c == kLf; }
 // A byte that the fast comparison of printable ASCII lines cannot judge.
-bool isUnusual(unsigned char c) { return (c < 0x20 && !isLineEnd(c)) || c >= 0x7F; }
+bool isUnusual(unsigned char c) { return (c < 0x20 && !isLineEndByte(c)) || c >= 0x7F; }
 
 // How often a folded byte stands in English text, per ten thousand letters, roughly: the
 // rarest pair of a line's word is the one to look for.
@@ -44,11 +44,11 @@ constexpr std::size_t kMostDistance = 32;
 bool canAnchor(unsigned char c) { return c > ' ' && c < 0x7F; }
 
 std::size_t lineStartBefore(const unsigned char* bytes, std::size_t at) {
-  while (at > 0 && !isLineEnd(bytes[at - 1])) --at;
+  while (at > 0 && !isLineEndByte(bytes[at - 1])) --at;
   return at;
 }
 std::size_t lineEndFrom(const unsigned char* bytes, std::size_t at, std::size_t size) {
-  while (at < size && !isLineEnd(bytes[at])) ++at;
+  while (at < size && !isLineEndByte(bytes[at])) ++at;
   return at;
 }
 
@@ -296,7 +296,7 @@ bool CopyFinder::anyLineIsCopy(const unsigned char* bytes, std::size_t size,
 bool CopyFinder::hasFormAround(const unsigned char* bytes, std::size_t at, std::size_t size) const {
   std::size_t p = at;
   for (std::size_t k = anchorAt_; k > 0; --k) {
-    if (p == 0 || isLineEnd(bytes[p - 1])) return false;
+    if (p == 0 || isLineEndByte(bytes[p - 1])) return false;
     auto wanted = static_cast<unsigned char>(form_[k - 1]);
     if (wanted == ' ') {
       if (bytes[p - 1] != ' ') return false;
@@ -307,7 +307,7 @@ bool CopyFinder::hasFormAround(const unsigned char* bytes, std::size_t at, std::
     }
   }
   while (p > 0 && bytes[p - 1] == ' ') --p;
-  if (p > 0 && !isLineEnd(bytes[p - 1])) return false;
+  if (p > 0 && !isLineEndByte(bytes[p - 1])) return false;
   p = at;
   for (std::size_t k = anchorAt_; k < form_.size(); ++k) {
     if (p == size) return false;
@@ -322,7 +322,7 @@ bool CopyFinder::hasFormAround(const unsigned char* bytes, std::size_t at, std::
     }
   }
   while (p < size && bytes[p] == ' ') ++p;
-  return p == size || isLineEnd(bytes[p]);
+  return p == size || isLineEndByte(bytes[p]);
 }
 
 bool CopyFinder::holdsCopy(const unsigned char* bytes, std::size_t size,

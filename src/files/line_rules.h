@@ -26,6 +26,10 @@ constexpr std::size_t endMarkIn(std::string_view lastBytes) {
   return lastBytes.find(static_cast<char>(kEndMark), from);
 }
 
+/// Whether this byte is a CR or an LF, which end lines: either ends one, but the LF of a CR LF
+/// (see stepLine).
+constexpr bool isLineEndByte(unsigned char b) { return b == '\r' || b == '\n'; }
+
 /// Where the rules stand between two bytes of a file.
 struct LineScanState {
   /// The last data byte was a CR, so an LF right after it belongs to the same line end.
@@ -58,7 +62,7 @@ constexpr LineByte stepLine(unsigned char b, LineScanState& s) {
   bool afterCr = s.dropLineFeed;
   s.dropLineFeed = false;
   if (b == '\n' && afterCr) return LineByte::Dropped;
-  if (b == '\r' || b == '\n') {
+  if (isLineEndByte(b)) {
     s.dropLineFeed = b == '\r';
     s.lineOpen = false;
     return LineByte::LineEnd;

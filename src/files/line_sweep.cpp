@@ -17,17 +17,15 @@ namespace {
 // The reads land on a page (see page_buffer.h), at offsets that are whole pages.
 constexpr std::size_t kReadBytes = 256 * 1024;
 
-bool isLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
-
 std::size_t firstLineEnd(const unsigned char* bytes, std::size_t size) {
   std::size_t at = 0;
-  while (at < size && !isLineEnd(bytes[at])) ++at;
+  while (at < size && !isLineEndByte(bytes[at])) ++at;
   return at;
 }
 
 // Where the bytes' last line end stands, plus one; 0 when they hold none.
 std::size_t afterLastLineEnd(const unsigned char* bytes, std::size_t size) {
-  while (size > 0 && !isLineEnd(bytes[size - 1])) --size;
+  while (size > 0 && !isLineEndByte(bytes[size - 1])) --size;
   return size;
 }
 
