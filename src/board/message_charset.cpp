@@ -19,17 +19,6 @@ constexpr std::size_t kChunk = 64 << 10;
 
 }  // namespace
 
-std::optional<Charset> textCharset(std::string_view text) {
-  bool high = false;
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      high = true;
-      break;
-    }
-  if (!high) return std::nullopt;
-  return lineCharset(text);
-}
-
 std::optional<Charset> messageCharset(const std::string& path) {
   OpenedFile file(openExisting(path, O_RDONLY));
   if (file.fd() < 0) return std::nullopt;

@@ -6,15 +6,6 @@
 #include "system/run_state.h"
 
 namespace qcar {
-namespace {
-
-bool plainAscii(const std::string& text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-}  // namespace
 
 Charset chooseBlockCharset(const CharsetClues& clues, Charset ownCharset) {
   if (clues.asked) return *clues.asked;
@@ -26,11 +17,11 @@ Charset chooseBlockCharset(const CharsetClues& clues, Charset ownCharset) {
 }
 
 Charset blockOwnCharset(const std::string& tag) {
-  if (!plainAscii(tag)) return lineCharset(tag);
+  if (std::optional<Charset> own = textCharset(tag)) return *own;
   std::string name = holdsNameMarker(tag) ? callerName() : std::string();
   for (const std::string* text : {&name, &settings.tagPrefix, &settings.title1,
                                   &settings.title2, &settings.title3, &settings.originLine})
-    if (!plainAscii(*text)) return lineCharset(*text);
+    if (std::optional<Charset> own = textCharset(*text)) return *own;
   return Charset::Cp437;
 }
 

@@ -17,6 +17,12 @@ Charset lineCharset(std::string_view line) {
   return isUtf8Text(line) ? Charset::Utf8 : Charset::Cp437;
 }
 
+std::optional<Charset> textCharset(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return lineCharset(text);
+  return std::nullopt;
+}
+
 std::u32string decodeText(std::string_view text, Charset charset) {
   std::u32string characters;
   characters.reserve(text.size());

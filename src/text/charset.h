@@ -1,6 +1,7 @@
 // The two character sets of tagline files, terminals and messages, and the way between them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ enum class Charset { Cp437, Utf8 };
 /// The charset of one line of a tagline file (or of any text taken whole): UTF-8 when it is
 /// well-formed UTF-8 holding a character of two bytes or more, else CP437, ASCII included.
 Charset lineCharset(std::string_view line);
+/// The charset a text's bytes tell: as lineCharset for a text with a byte of 128 or more;
+/// nothing for plain ASCII, which is both.
+std::optional<Charset> textCharset(std::string_view text);
 
 /// The text's characters: a CP437 byte is its glyph (control bytes as the controls they are,
 /// so that the way back gives the same bytes); UTF-8 as it decodes, a byte that begins no
