@@ -4,10 +4,7 @@
 # runs first and the caller keeps the message; the tag follows when the programs can be found.
 source "$(dirname "$0")/lib.sh"
 CONTRIB=$(realpath "$(dirname "$0")/../../contrib")
-build=$(dirname "$QCAR")
-[ -f "$build/cmake_install.cmake" ] || skip "$QCAR is not in a CMake build folder"
-prefix=$E2E_DIR/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+install_qcar
 [ -f "$prefix/share/qcar/qcar-beside.sh" ] || fail "the helper is not in share/qcar/"
 [ -e "$prefix/bin/qcar-beside.sh" ] && fail "the helper is on the PATH, in bin/"
 

@@ -5,10 +5,7 @@
 # guide promises of /INPUT, and that the sample's lines fit every guide's limit.
 source "$(dirname "$0")/lib.sh"
 guide=$(realpath "$(dirname "$0")/../../contrib/README.md")
-build=$(dirname "$QCAR")
-[ -f "$build/cmake_install.cmake" ] || skip "$QCAR is not in a CMake build folder"
-prefix=$E2E_DIR/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+install_qcar
 sample=$prefix/share/qcar/TAGLINES
 [ -f "$sample" ] || fail "the sample is not installed in share/qcar/"
 

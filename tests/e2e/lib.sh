@@ -36,6 +36,16 @@ skip() {
   exit 77
 }
 
+# Installs the build that QCAR is in with `cmake --install`, as a sysop does, into prefix
+# ($E2E_DIR/prefix); skips the test when QCAR is in no CMake build folder.
+install_qcar() {
+  local build
+  build=$(dirname "$QCAR")
+  [ -f "$build/cmake_install.cmake" ] || skip "$QCAR is not in a CMake build folder"
+  prefix=$E2E_DIR/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null
+}
+
 # Runs a locker in the background: a command that prints "held" once it holds its lock and
 # keeps it until its standard input ends. Returns when the locker has said so.
 hold_lock() {
