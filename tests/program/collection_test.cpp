@@ -25,12 +25,6 @@ namespace {
 
 const std::string kAlready = "[Already in the Tagline File...]";
 
-std::string numberedLines(int count) {
-  std::string bytes;
-  for (int i = 1; i <= count; ++i) bytes += "Tagline " + std::to_string(i) + "\r\n";
-  return bytes;
-}
-
 using CopyRun = ProgramTest;
 
 TEST_F(CopyRun, TypedLinesTheFileHoldsAreNotAddedAgain) {

@@ -13,13 +13,6 @@
 namespace qcar::testing {
 namespace {
 
-// "Tagline 1" to "Tagline <count>" (or another stem), each ended by CR LF.
-std::string numberedLines(int count, const std::string& stem) {
-  std::string bytes;
-  for (int i = 1; i <= count; ++i) bytes += stem + std::to_string(i) + "\r\n";
-  return bytes;
-}
-
 // "A" in the lister, then these answers to its question, then these keys.
 std::vector<std::string> anotherFile(const std::vector<std::string>& answers,
                                      const std::string& then = "") {

@@ -26,13 +26,6 @@ const std::string kMenu2 =
 const std::string kTitle =
     "\xC0               Quipcarouselle v1.06(\x9F) - Tagline Lister Mode                 \xD9";
 
-// "Tagline 1" to "Tagline <count>" (or another stem), each ended by CR LF.
-std::string numberedLines(int count, const std::string& stem = "Tagline ") {
-  std::string bytes;
-  for (int i = 1; i <= count; ++i) bytes += stem + std::to_string(i) + "\r\n";
-  return bytes;
-}
-
 // The same, with the lines from first to last (1-based) replaced by this text.
 std::string withLines(int count, int first, int last, const std::string& text) {
   std::string bytes;

@@ -33,12 +33,6 @@ std::string lfBlock(const std::string& tagLine) {
   return " \n \n... " + tagLine + "\n--- QCAR v1.6 [R]\n\n";
 }
 
-std::string numberedLines(int count) {
-  std::string bytes;
-  for (int i = 1; i <= count; ++i) bytes += "Tagline " + std::to_string(i) + "\r\n";
-  return bytes;
-}
-
 class MessageRun : public ProgramTest {
  protected:
   MessageRun() {

@@ -37,6 +37,12 @@ std::map<std::string, int> ProgramTest::choicesOver(int runs) {
   return counts;
 }
 
+std::string numberedLines(int count, const std::string& stem) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += stem + std::to_string(i) + "\r\n";
+  return bytes;
+}
+
 std::string defaultTag(const std::string& tagLine) {
   return " \r \r\n... " + tagLine + "\r\n--- QCAR v1.6 [R]\r\n\r\n";
 }

@@ -64,4 +64,7 @@ class ProgramTest : public ::testing::Test {
 /// The bytes of THETAG.TXT for the default settings and this tag line.
 std::string defaultTag(const std::string& tagLine);
 
+/// "Tagline 1" to "Tagline <count>" (or another stem), each ended by CR LF: a tagline file.
+std::string numberedLines(int count, const std::string& stem = "Tagline ");
+
 }  // namespace qcar::testing

@@ -27,12 +27,6 @@ std::vector<std::string> keysOf(const std::vector<std::string>& pieces, Charset 
   return keys;
 }
 
-std::string numberedLines(int count) {
-  std::string bytes;
-  for (int i = 1; i <= count; ++i) bytes += "Tagline " + std::to_string(i) + "\r\n";
-  return bytes;
-}
-
 using TypedEsc = ProgramTest;
 
 TEST_F(TypedEsc, TheKeyAfterAnEscCounts) {
