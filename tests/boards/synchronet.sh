@@ -274,6 +274,18 @@ last_header() {  # field
 # Every byte of FILE is well-formed UTF-8.
 valid_utf8() { python3 -c 'import sys; open(sys.argv[1], "rb").read().decode("utf-8")' "$1" 2>/dev/null; }
 
+# In the line editor: a message of this one line, saved with /S, and in qcar's lister the UTF-8
+# tagline (line 31) taken by number; Synchronet then posts it.
+save_with_utf8_tagline() {  # line
+  type_line "$1"
+  type_line "/S"
+  wait_for "Tagline Lister Mode"
+  keys T
+  wait_for "Enter Tagline # now:"
+  type_line 31
+  wait_for "Posted on"
+}
+
 # A caller on a UTF-8 terminal replies in UTF-8 under the editor set up for UTF-8: MSGINF names
 # UTF-8, and the message is stored in UTF-8 with the block in UTF-8. Then a caller on a CP437
 # terminal posts in CP437 under the same editor: MSGINF still names UTF-8 (the editor's
@@ -298,13 +310,7 @@ prove_charsets() {
   # What the board gives the editor of a reply: the answered message, and its quote.
   cp "$BBS/node1/QUOTES.TXT" "$WORK/QUOTES.TXT" 2>/dev/null || fail "no QUOTES.TXT for the reply"
   cp "$BBS/node1/MSGTMP" "$WORK/MSGTMP.quoted" 2>/dev/null || fail "no quote in MSGTMP"
-  type_line "$reply"
-  type_line "/S"
-  wait_for "Tagline Lister Mode"
-  keys T
-  wait_for "Enter Tagline # now:"
-  type_line 31
-  wait_for "Posted on"
+  save_with_utf8_tagline "$reply"
   keep_screen "Synchronet: a UTF-8 caller's reply"
   # qcar draws its screen in CP437, which has no em dash, and Synchronet converts it.
   screen | grep -qF -- "... ${UTF8_TAGLINE/—/-}" || fail "the UTF-8 caller never saw the tagline"
@@ -331,13 +337,7 @@ prove_charsets() {
   press_until P "Subject:"
   type_line "Proof in CP437"
   wait_for "Line editor."
-  type_line "$line"
-  type_line "/S"
-  wait_for "Tagline Lister Mode"
-  keys T
-  wait_for "Enter Tagline # now:"
-  type_line 31
-  wait_for "Posted on"
+  save_with_utf8_tagline "$line"
   keep_screen "Synchronet: a CP437 caller's post"
   screen | grep -qF -- "... Ça va, à bientôt - naïve café" ||
     fail "the CP437 caller never saw the tagline"
