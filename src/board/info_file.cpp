@@ -1,4 +1,4 @@
-// Info files of BBS message editors: one line of MSGINF or EDITOR.INF, read as bytes.
+// Info files of BBS message editors: MSGINF or EDITOR.INF beside the message, read once as bytes.
 #include "board/info_file.h"
 
 #include <fcntl.h>

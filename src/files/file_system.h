@@ -1,4 +1,5 @@
-// The system calls that the file code goes through, so that a test can make any of them fail.
+// The system calls that the file code goes through, so that a test can make any of them fail,
+// and what the file code builds on them: whole reads and writes, a path's folder and name.
 #pragma once
 
 #include <fcntl.h>
