@@ -33,10 +33,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool startsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start;
-}
-
 // An escape sequence from its ESC: a CSI runs to its final byte; a terminal string (OSC, DCS,
 // APC, PM, SOS) to its BEL or ST; any other takes one byte more.
 std::size_t escapeLength(std::string_view text, std::size_t at) {
@@ -64,7 +60,7 @@ std::size_t escapeLength(std::string_view text, std::size_t at) {
 bool isTearline(std::string_view text) {
   for (std::string_view tear : {"---", "-+-"}) {
     if (text == tear) return true;
-    if (startsWith(text, tear) && text.size() > tear.size() && isBlank(text[tear.size()]))
+    if (text.starts_with(tear) && text.size() > tear.size() && isBlank(text[tear.size()]))
       return true;
   }
   return false;
@@ -87,7 +83,7 @@ bool isControlLine(std::string_view raw) {
 // information it keeps in it.
 bool followsTheText(std::string_view raw, std::string_view text) {
   return isControlLine(raw) || trimmed(text).empty() || isTearline(text) ||
-         startsWith(text, " * Origin:") || startsWith(text, "SEEN-BY:");
+         text.starts_with(" * Origin:") || text.starts_with("SEEN-BY:");
 }
 
 std::string readMessageEnd(const std::string& path) {
@@ -157,7 +153,7 @@ std::optional<std::string> taglineShown(std::string_view text, std::string_view 
     // A centred tag stands behind blanks, and a prefix's own blanks in front go with them; the
     // blank at its end stays, so that "...and so" is no tagline.
     while (!start.empty() && isBlank(start.front())) start.remove_prefix(1);
-    if (start.empty() || !startsWith(text, start)) continue;
+    if (start.empty() || !text.starts_with(start)) continue;
     std::string_view tagline = trimmed(text.substr(start.size()));
     // Centred, a tag stands between two prefixes: "... A quip ...".
     std::string closing = " " + std::string(trimmed(start));
