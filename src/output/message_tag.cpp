@@ -24,7 +24,7 @@ bool blank(const std::string& line) { return line.find_first_not_of(' ') == std:
 // origin line (MultiMail adds "--- MultiMail/Linux v0.52" to a reply, and gives it back with
 // the text when the reply is edited again).
 bool addedAfterTheText(const std::string& line) {
-  return line.compare(0, 4, "--- ") == 0 || line.compare(0, 11, " * Origin: ") == 0;
+  return line.starts_with("--- ") || line.starts_with(" * Origin: ");
 }
 
 // Whether the text ends in a block of ours: our tearline is its last line, blank lines and the
