@@ -263,9 +263,9 @@ TEST_F(MessageRun, RunsAtOnceOnOneMessageAddOneBlock) {
   int moments = 0;
   {
     FaultyDisk disk;
-    disk.beforeChange = [&moments] { ++moments; };
     writeFile("MSGTMP", kLetter);
     run();
+    moments = disk.changes;
   }
   ASSERT_GT(moments, 3);
   for (int moment = 1; moment <= moments; ++moment) {

@@ -59,10 +59,8 @@ class StoppedRun : public ProgramTest {
     setUp();
     FaultyDisk disk;
     disk.mostPerWrite = mostPerWrite;
-    int moments = 0;
-    disk.beforeChange = [&moments] { ++moments; };
     runScripted(tail, keys, 1);
-    return moments;
+    return disk.changes;
   }
 
   // The run, in a process of its own that is killed (ends at once, as SIGKILL ends it: no

@@ -73,8 +73,8 @@ class FaultyDisk : public FileSystem {
   /// Makes beforeChange do this once, right before the moment-th change of what the disk holds
   /// (the first is 1): a kill, or another program acting, at that moment of a run.
   void atChange(int moment, std::function<void()> action) {
-    beforeChange = [moment, action = std::move(action), change = 0]() mutable {
-      if (++change == moment) action();
+    beforeChange = [this, moment, action = std::move(action)] {
+      if (changes == moment) action();
     };
   }
   /// Called before every call that looks a name up (opens, looks at a path, lists a folder,
@@ -84,6 +84,9 @@ class FaultyDisk : public FileSystem {
   std::function<void()> atPause;
   /// How long the waits for locks have paused, by the disk's clock (which moves only then).
   std::chrono::milliseconds paused{0};
+  /// How many calls that may change what the disk holds have come (see beforeChange): the
+  /// moments of a run.
+  int changes = 0;
   /// How many calls were interrupted.
   int interruptions = 0;
   /// How many bytes the reads of files from their reading position gave.
@@ -223,6 +226,7 @@ class FaultyDisk : public FileSystem {
 
  private:
   void changing() {
+    ++changes;
     if (beforeChange) beforeChange();
   }
   void looking() {
