@@ -83,11 +83,6 @@ void checkTheirTagline(std::string_view message, std::string_view prefix) {
 }  // namespace
 }  // namespace qcar::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qcar::fuzzing::keepPathsAbsolute(argc, argv);
-  return 0;
-}
-
 // The input: the line to look for, a NUL, then the file (or the message); the line is also the
 // run's prefix for the tagline of the message.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -240,11 +240,6 @@ void checkLongRuns(std::string_view input, Dice& dice) {
 }  // namespace
 }  // namespace qcar::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qcar::fuzzing::keepPathsAbsolute(argc, argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qcar::fuzzing;
   enterCleanFolder();

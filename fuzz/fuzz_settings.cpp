@@ -88,11 +88,6 @@ Outcome expectedOutcome(const std::string& config, const std::string& tail) {
 }  // namespace
 }  // namespace qcar::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  qcar::fuzzing::keepPathsAbsolute(argc, argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qcar::fuzzing;
   using qcar::settings;

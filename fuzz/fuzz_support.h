@@ -38,8 +38,8 @@ inline void removeFolder() {
 
 /// Turns the paths among libFuzzer's arguments into absolute ones and gives an absolute
 /// -artifact_prefix when none is given: enterCleanFolder changes the working folder, and
-/// libFuzzer goes on reading and writing those paths after that. Call it from
-/// LLVMFuzzerInitialize, which runs before libFuzzer reads its arguments.
+/// libFuzzer goes on reading and writing those paths after that. LLVMFuzzerInitialize, below,
+/// calls it before libFuzzer reads its arguments.
 inline void keepPathsAbsolute(int* argc, char*** argv) {
   static std::vector<std::string> texts;
   static std::vector<char*> pointers;
@@ -137,3 +137,10 @@ inline std::uint64_t hashOf(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace qcar::fuzzing
+
+// Every target includes this header once, in its one file, and each moves to a clean folder of
+// its own before its first input: its paths are made absolute first, the same way for all.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  qcar::fuzzing::keepPathsAbsolute(argc, argv);
+  return 0;
+}
